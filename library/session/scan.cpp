@@ -1,0 +1,41 @@
+#include "session/scan.h"
+
+#include <array>
+#include <new>
+
+#include "protocol/serial_id.h"
+
+namespace wbu::session {
+
+bool admits(const protocol::DeviceTable& table, const protocol::DeviceRecord& record) {
+  return !table.containsId(record.id) && protocol::deriveIdFromSerial(record.serialNumber) == record.id;
+}
+
+protocol::Status discoveryPass(Session& session, protocol::DeviceTable& table) {
+  if (!session.sendDiscovery()) return protocol::Status::ReceiveFailed;
+  std::array<std::uint8_t, protocol::kMaxDatagram> buffer{};
+  for (;;) {
+    const Session::Received received = session.receive(kDiscoverySilence, buffer);
+    if (received.outcome == Session::Received::Outcome::TimedOut) return protocol::Status::Success;
+    if (received.outcome == Session::Received::Outcome::Failed) return protocol::Status::ReceiveFailed;
+    auto record = protocol::parseDiscoveryAnswer(std::span<const std::uint8_t>(buffer).first(received.length));
+    if (!record || !admits(table, *record)) continue;
+    try {
+      table.insert(std::move(*record));
+    } catch (const std::bad_alloc&) {
+      return protocol::Status::OutOfMemory;
+    }
+  }
+}
+
+protocol::Status scan(Session& session, protocol::DeviceTable& table) {
+  table.clear();
+  for (int pass = 0; pass < kDiscoveryPasses; ++pass) {
+    if (const protocol::Status status = discoveryPass(session, table); status != protocol::Status::Success) {
+      return status;
+    }
+  }
+  return protocol::Status::Success;
+}
+
+}  // namespace wbu::session

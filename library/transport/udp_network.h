@@ -1,0 +1,54 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "transport/transport.h"
+
+namespace wbu::transport {
+
+// Where the workstation sends and listens. The protocol's own endpoint is the limited broadcast
+// address with port 20035 both ways; WBU_ENDPOINT=BROADCAST_ADDRESS:HOST_PORT:BRIDGE_PORT moves
+// it, for example to 127.255.255.255:20035:20036 so that simulated bridges on the same machine
+// can bind the bridge port while the library binds the host port.
+struct Endpoint {
+  std::uint32_t broadcastAddress = 0xFFFFFFFF;  // host order
+  std::uint16_t hostPort = 20035;
+  std::uint16_t bridgePort = 20035;
+
+  static std::optional<Endpoint> parse(std::string_view text);
+  friend bool operator==(const Endpoint&, const Endpoint&) = default;
+};
+
+inline constexpr const char* kEndpointVariable = "WBU_ENDPOINT";
+
+// The endpoint the environment asks for: the protocol's own when WBU_ENDPOINT is unset, nothing
+// when it is set but malformed (so that a typo never falls back to broadcasting on the real network).
+std::optional<Endpoint> endpointFromEnvironment();
+
+// Formats an IPv4 address given in host order as dotted decimal.
+std::string dottedAddress(std::uint32_t hostOrderAddress);
+
+// The real UDP socket.
+class UdpNetwork final : public Network {
+ public:
+  explicit UdpNetwork(Endpoint endpoint) : endpoint_(endpoint) {}
+  OpenResult open(Diagnostics& diagnostics) override;
+
+ private:
+  Endpoint endpoint_;
+};
+
+// A network that fails every open, for a process whose endpoint setting is unusable.
+class UnusableNetwork final : public Network {
+ public:
+  explicit UnusableNetwork(std::string reason) : reason_(std::move(reason)) {}
+  OpenResult open(Diagnostics& diagnostics) override;
+
+ private:
+  std::string reason_;
+};
+
+}  // namespace wbu::transport

@@ -1,0 +1,144 @@
+// The socket layer for POSIX systems. A Winsock build replaces this file: it starts the socket
+// services first (reporting "no valid winsock version found" when they cannot start) and uses
+// closesocket and WSAGetLastError; nothing above the Transport interface changes.
+#include <arpa/inet.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <charconv>
+#include <cstdlib>
+#include <string>
+
+#include "transport/udp_network.h"
+
+namespace wbu::transport {
+namespace {
+
+class UdpTransport final : public Transport {
+ public:
+  UdpTransport(int socket, const sockaddr_in& destination) : socket_(socket), destination_(destination) {}
+  ~UdpTransport() override { ::close(socket_); }
+  UdpTransport(const UdpTransport&) = delete;
+  UdpTransport& operator=(const UdpTransport&) = delete;
+
+  int send(std::span<const std::uint8_t> datagram) override {
+    const ssize_t sent = ::sendto(socket_, datagram.data(), datagram.size(), 0,
+                                  reinterpret_cast<const sockaddr*>(&destination_), sizeof destination_);
+    return sent < 0 ? errno : 0;
+  }
+
+  ReceiveResult receive(Micros timeout, std::span<std::uint8_t> buffer) override {
+    pollfd descriptor{socket_, POLLIN, 0};
+    // Round up so that a wait never ends before its time-out.
+    const auto milliseconds = static_cast<int>((timeout.count() + 999) / 1000);
+    const int ready = ::poll(&descriptor, 1, milliseconds);
+    if (ready < 0) return {ReceiveResult::Outcome::WaitFailed, 0, errno};
+    if (ready == 0) return {ReceiveResult::Outcome::TimedOut, 0, 0};
+    sockaddr_in sender{};
+    socklen_t senderLength = sizeof sender;
+    const ssize_t length =
+        ::recvfrom(socket_, buffer.data(), buffer.size(), 0, reinterpret_cast<sockaddr*>(&sender), &senderLength);
+    if (length < 0) return {ReceiveResult::Outcome::ReadFailed, 0, errno};
+    return {ReceiveResult::Outcome::Datagram, static_cast<std::size_t>(length), 0};
+  }
+
+ private:
+  int socket_;
+  sockaddr_in destination_;
+};
+
+// The host's first IPv4 address from its name, in host order; 0 when there is none.
+std::uint32_t hostAddressFromName() {
+  char name[256] = {};
+  if (::gethostname(name, 255) != 0) return 0;
+  addrinfo hints{};
+  hints.ai_family = AF_INET;
+  hints.ai_socktype = SOCK_DGRAM;
+  addrinfo* found = nullptr;
+  if (::getaddrinfo(name, nullptr, &hints, &found) != 0 || found == nullptr) return 0;
+  const auto address = ntohl(reinterpret_cast<const sockaddr_in*>(found->ai_addr)->sin_addr.s_addr);
+  ::freeaddrinfo(found);
+  return address;
+}
+
+std::optional<std::uint16_t> parsePort(std::string_view text) {
+  unsigned value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc{} || end != text.data() + text.size() || value == 0 || value > 65535) return std::nullopt;
+  return static_cast<std::uint16_t>(value);
+}
+
+}  // namespace
+
+std::optional<Endpoint> Endpoint::parse(std::string_view text) {
+  const auto firstColon = text.find(':');
+  const auto secondColon = text.find(':', firstColon == std::string_view::npos ? firstColon : firstColon + 1);
+  if (firstColon == std::string_view::npos || secondColon == std::string_view::npos) return std::nullopt;
+  const std::string address(text.substr(0, firstColon));
+  in_addr parsed{};
+  if (::inet_pton(AF_INET, address.c_str(), &parsed) != 1) return std::nullopt;
+  const auto hostPort = parsePort(text.substr(firstColon + 1, secondColon - firstColon - 1));
+  const auto bridgePort = parsePort(text.substr(secondColon + 1));
+  if (!hostPort || !bridgePort) return std::nullopt;
+  return Endpoint{ntohl(parsed.s_addr), *hostPort, *bridgePort};
+}
+
+std::optional<Endpoint> endpointFromEnvironment() {
+  const char* setting = std::getenv(kEndpointVariable);
+  if (setting == nullptr) return Endpoint{};
+  return Endpoint::parse(setting);
+}
+
+std::string dottedAddress(std::uint32_t address) {
+  return std::to_string(address >> 24) + "." + std::to_string((address >> 16) & 0xFF) + "." +
+         std::to_string((address >> 8) & 0xFF) + "." + std::to_string(address & 0xFF);
+}
+
+OpenResult UdpNetwork::open(Diagnostics& diagnostics) {
+  OpenResult result;
+  const int socket = ::socket(AF_INET, SOCK_DGRAM, 0);
+  if (socket < 0) {
+    reportError(diagnostics, "socket", errno);
+    return result;
+  }
+  const int enable = 1;
+  if (::setsockopt(socket, SOL_SOCKET, SO_BROADCAST, &enable, sizeof enable) != 0) {
+    reportError(diagnostics, "setsockopt(SO_BROADCAST)", errno);
+    ::close(socket);
+    return result;
+  }
+  sockaddr_in local{};
+  local.sin_family = AF_INET;
+  local.sin_addr.s_addr = htonl(INADDR_ANY);
+  local.sin_port = htons(endpoint_.hostPort);
+  if (::bind(socket, reinterpret_cast<const sockaddr*>(&local), sizeof local) != 0) {
+    reportError(diagnostics, "bind", errno);
+    ::close(socket);
+    return result;
+  }
+  const std::uint32_t hostAddress = hostAddressFromName();
+  if (hostAddress == 0) {
+    ::close(socket);
+    result.outcome = OpenResult::Outcome::HostAddressUnavailable;
+    return result;
+  }
+  sockaddr_in destination{};
+  destination.sin_family = AF_INET;
+  destination.sin_addr.s_addr = htonl(endpoint_.broadcastAddress);
+  destination.sin_port = htons(endpoint_.bridgePort);
+  result.outcome = OpenResult::Outcome::Opened;
+  result.transport = std::make_unique<UdpTransport>(socket, destination);
+  result.hostAddress = hostAddress;
+  return result;
+}
+
+OpenResult UnusableNetwork::open(Diagnostics& diagnostics) {
+  diagnostics.toStandardError(reason_ + "\n");
+  return {};
+}
+
+}  // namespace wbu::transport

@@ -1,0 +1,72 @@
+#pragma once
+
+// A per-user, file-backed stand-in for the class registry (HKEY_CLASSES_ROOT only).
+//
+// Key paths are backslash-separated ("CLSID\{...}\InprocServer32"), matched without
+// regard to ASCII case and stored with the case they were first created with. The
+// empty path is the root. Value names match the same way; the empty name is a key's
+// default value. Values are strings, stored byte for byte.
+//
+// The registry holds no state of its own: every call reads the file, and every call
+// that changes something writes the whole file again (temporary file + rename, so a
+// reader never sees half of it). A missing file is an empty registry. A file that
+// does not parse makes every call throw RegistryError and is never overwritten.
+// Two processes writing at the same moment may lose one update; registration is a
+// rare, user-driven action.
+//
+// File format, one item per line:
+//   # comment
+//   [CLSID\{FCE85040-FF2F-4E27-9CAC-DD9C5C30CBEB}\InprocServer32]
+//   ""="/opt/tarnwell/lib/libWbuCore.so"
+//   "ThreadingModel"="Apartment"
+// Inside quotes, backslash, double quote and control bytes are escaped as \\, \" and \xHH.
+
+#include <filesystem>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "com/export.h"
+
+namespace wbu::com {
+
+// The registry file cannot be read, parsed or written.
+class WBU_OLE_API RegistryError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+class WBU_OLE_API Registry {
+ public:
+  explicit Registry(std::filesystem::path file);
+
+  const std::filesystem::path& file() const noexcept { return file_; }
+
+  // Key paths with empty components ("A\\B", "\A") or control characters throw
+  // std::invalid_argument, as does a mutation aimed at the root.
+
+  // Creates the key and any missing parents, then sets the value.
+  void setValue(std::string_view keyPath, std::string_view name, std::string_view value);
+  // Creates the key and any missing parents; no values.
+  void createKey(std::string_view keyPath);
+  std::optional<std::string> getValue(std::string_view keyPath, std::string_view name) const;
+  bool keyExists(std::string_view keyPath) const;
+  // Removes the key and everything below it. False when there was no such key.
+  bool deleteTree(std::string_view keyPath);
+  // False when there was no such value.
+  bool deleteValue(std::string_view keyPath, std::string_view name);
+  // Names of the direct subkeys, in case-insensitive order; empty for a missing key.
+  std::vector<std::string> subkeys(std::string_view keyPath) const;
+
+ private:
+  std::filesystem::path file_;
+};
+
+// $WBU_REGISTRY if set; otherwise $XDG_CONFIG_HOME/tarnwell/registry.txt, with
+// $XDG_CONFIG_HOME defaulting to ~/.config. Throws RegistryError when no home
+// directory can be found.
+WBU_OLE_API std::filesystem::path defaultRegistryPath();
+
+}  // namespace wbu::com

@@ -1,0 +1,120 @@
+#include "protocol/discovery.h"
+
+#include <gtest/gtest.h>
+
+#include "protocol/byte_reader.h"
+#include "protocol/packet.h"
+
+namespace wbu::protocol {
+namespace {
+
+DeviceRecord sampleDevice() {
+  DeviceRecord device;
+  device.id = 0x0401E240;
+  device.serialNumber = "HNM0123456";
+  device.mac = {0x00, 0xA0, 0xF8, 0x01, 0x02, 0xFF};
+  device.ip = {10, 0, 0, 3};
+  device.stationName = "roof-east";
+  device.essid = "campus";
+  for (std::size_t i = 0; i < kIdentityWords; ++i) device.identityWords[i] = static_cast<std::uint16_t>(0x100 + i);
+  return device;
+}
+
+TEST(Discovery, EveryFormRoundTripsItsFields) {
+  for (const AnswerForm form : {AnswerForm::Short, AnswerForm::WithProduct, AnswerForm::WithProductAndEssid}) {
+    const auto datagram = buildDiscoveryAnswer({sampleDevice(), kExpectedProduct, form}, 0x40A8010A, 5);
+    EXPECT_EQ(datagram.size(), 52u + static_cast<std::size_t>(form));
+    const auto record = parseDiscoveryAnswer(datagram);
+    ASSERT_TRUE(record) << static_cast<int>(form);
+    EXPECT_EQ(record->id, 0x0401E240u);
+    EXPECT_EQ(record->serialNumber, "HNM0123456");
+    EXPECT_EQ(record->mac, sampleDevice().mac);
+    EXPECT_EQ(record->ip, sampleDevice().ip);
+    EXPECT_EQ(record->stationName, "roof-east");
+    EXPECT_EQ(record->identityWords, sampleDevice().identityWords);
+    EXPECT_EQ(record->essid, form == AnswerForm::WithProductAndEssid ? "campus" : "");
+  }
+}
+
+TEST(Discovery, FieldsSitAtTheirOffsets) {
+  const auto datagram = buildDiscoveryAnswer({sampleDevice()}, 0x40A8010A, 5);
+  const ByteReader in(datagram);
+  EXPECT_EQ(in.be32(8), 0x0401E240u);
+  EXPECT_EQ(in.be16(44), 140);
+  EXPECT_EQ(in.be16(64), 0x106);  // firmware major: the seventh identity word
+  EXPECT_EQ(in.text(88, 12), "HNM0123456");
+  EXPECT_EQ(in.u8(100), 0x00);
+  EXPECT_EQ(in.u8(106), 10);
+  EXPECT_EQ(in.text(110, 32), "roof-east");
+  EXPECT_EQ(in.be16(144), 257);
+  EXPECT_EQ(in.text(160, 32), "campus");
+}
+
+TEST(Discovery, FullWidthTextsHaveNoTerminator) {
+  DeviceRecord device = sampleDevice();
+  device.essid = std::string(40, 'E');
+  device.stationName = std::string(32, 'S');
+  const auto record = parseDiscoveryAnswer(buildDiscoveryAnswer({device}, 1, 1));
+  ASSERT_TRUE(record);
+  EXPECT_EQ(record->essid, std::string(32, 'E'));
+  EXPECT_EQ(record->stationName, std::string(32, 'S'));
+}
+
+TEST(Discovery, OtherProductsAreNotAnswers) {
+  struct Case {
+    const char* what;
+    ComponentRecord product;
+    bool listed;
+  };
+  ComponentRecord otherVendor = kExpectedProduct;
+  otherVendor.variant = 0x9002;
+  ComponentRecord otherProduct = kExpectedProduct;
+  otherProduct.component = 0x8001;
+  ComponentRecord otherKind = kExpectedProduct;
+  otherKind.kind = 258;
+  ComponentRecord otherOptions = kExpectedProduct;  // option set and the rest are not compared
+  otherOptions.major = 1;
+  otherOptions.aux = 7;
+  const Case cases[] = {{"vendor", otherVendor, false},
+                        {"product", otherProduct, false},
+                        {"kind", otherKind, false},
+                        {"options", otherOptions, true}};
+  for (const Case& c : cases) {
+    for (const AnswerForm form : {AnswerForm::WithProduct, AnswerForm::WithProductAndEssid}) {
+      EXPECT_EQ(parseDiscoveryAnswer(buildDiscoveryAnswer({sampleDevice(), c.product, form}, 1, 1)).has_value(),
+                c.listed)
+          << c.what;
+    }
+    // A short answer carries no product and is never tested.
+    EXPECT_TRUE(parseDiscoveryAnswer(buildDiscoveryAnswer({sampleDevice(), c.product, AnswerForm::Short}, 1, 1)));
+  }
+}
+
+TEST(Discovery, MalformedDatagramsAreNotAnswers) {
+  const auto valid = buildDiscoveryAnswer({sampleDevice()}, 1, 1);
+  struct Case {
+    const char* what;
+    std::vector<std::uint8_t> datagram;
+  };
+  auto withLength = [&](std::uint16_t length) {
+    auto d = valid;
+    putBe16(d, 44, length);
+    return d;
+  };
+  auto truncated = [&](std::size_t size) { return std::vector<std::uint8_t>(valid.begin(), valid.begin() + size); };
+  const Case cases[] = {
+      {"empty", {}},
+      {"header only", truncated(44)},
+      {"own request looped back", std::vector<std::uint8_t>(buildDiscoveryRequest(1, 1).begin(),
+                                                          buildDiscoveryRequest(1, 1).end())},
+      {"unknown form", withLength(100)},
+      {"140 claimed, 191 bytes", truncated(191)},
+      {"108 claimed, 159 bytes", [&] { auto d = withLength(108); d.resize(159); return d; }()},
+      {"90 claimed, 141 bytes", [&] { auto d = withLength(90); d.resize(141); return d; }()},
+      {"huge length", withLength(0xFFFF)},
+  };
+  for (const Case& c : cases) EXPECT_FALSE(parseDiscoveryAnswer(c.datagram)) << c.what;
+}
+
+}  // namespace
+}  // namespace wbu::protocol

@@ -1,0 +1,255 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cerrno>
+
+#include "protocol/byte_reader.h"
+#include "segment_fixture.h"
+
+namespace wbu::session {
+namespace {
+
+using protocol::PacketView;
+using protocol::RequestCode;
+using transport::Micros;
+using transport::ReceiveResult;
+using transport::TimedDatagram;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+
+constexpr std::uint32_t kDevice = 0x0401E240;
+constexpr std::uint32_t kHostId = 0x40A8010A;
+
+// A device that answers control requests as told and data requests with fixed data.
+struct ScriptedDevice {
+  bool acceptControl = true;
+  bool answerControl = true;
+  bool answerData = true;
+  std::vector<std::uint8_t> data{0};
+  Micros delay{1000};
+  int dataRequestsSeen = 0;
+
+  transport::Responder responder() {
+    return [this](std::span<const std::uint8_t> datagram, Micros) {
+      std::vector<TimedDatagram> replies;
+      const auto packet = PacketView::read(datagram);
+      if (!packet || packet->destId != kDevice) return replies;
+      if (packet->kind == 2) {
+        if (answerControl) {
+          const auto reply = protocol::buildControlReply(packet->srcId, kDevice, 1, acceptControl);
+          replies.push_back({{reply.begin(), reply.end()}, delay});
+        }
+      } else {
+        ++dataRequestsSeen;
+        if (answerData) replies.push_back({protocol::buildDataReply(packet->srcId, kDevice, 2, data), delay});
+      }
+      return replies;
+    };
+  }
+};
+
+class Exchange : public SegmentFixture {
+ protected:
+  Session::Exchanged exchange(Micros timeout = Micros{1000000}, std::size_t capacity = 100) {
+    reply.assign(capacity, 0xEE);
+    const std::vector<std::uint8_t> body{'p', 0, 108};
+    return session.exchange(kDevice, RequestCode::REQ_GET_COMPONENT, body, timeout, reply);
+  }
+  ScriptedDevice device;
+  std::vector<std::uint8_t> reply;
+};
+
+TEST_F(Exchange, OpenSetsTheHostIdWithTheTopBitCleared) { EXPECT_EQ(session.hostId(), kHostId); }
+
+TEST_F(Exchange, AnsweredRequestCopiesTheReplyData) {
+  device.data = {1, 2, 3, 4, 5};
+  segment.attach(device.responder());
+  const auto result = exchange();
+  ASSERT_TRUE(result.answered());
+  EXPECT_EQ(result.length, 5u);
+  EXPECT_THAT(std::span(reply).first(5), ElementsAre(1, 2, 3, 4, 5));
+  // One control request and one data request, with consecutive sequence numbers.
+  ASSERT_EQ(segment.sent().size(), 2u);
+  EXPECT_EQ(PacketView::read(segment.sent()[0])->sequence + 1, PacketView::read(segment.sent()[1])->sequence);
+  EXPECT_EQ(PacketView::read(segment.sent()[0])->srcId, kHostId);
+}
+
+TEST_F(Exchange, ReplyIsCutToTheCapacity) {
+  device.data = {1, 2, 3, 4, 5};
+  segment.attach(device.responder());
+  const auto result = exchange(Micros{1000000}, 3);
+  ASSERT_TRUE(result.answered());
+  EXPECT_EQ(result.length, 3u);
+}
+
+TEST_F(Exchange, SilentDeviceCostsFifteenSecondsOfControlAttempts) {
+  const auto result = exchange();
+  EXPECT_EQ(result.outcome, Session::Exchanged::Outcome::NoAnswer);
+  EXPECT_EQ(segment.now(), Micros{15000000});
+  EXPECT_EQ(sentOfKind(2), 150u);
+  EXPECT_EQ(segment.sent().size(), 150u);
+  for (std::size_t i = 1; i < segment.sent().size(); ++i) {
+    EXPECT_EQ(PacketView::read(segment.sent()[i])->sequence, PacketView::read(segment.sent()[i - 1])->sequence + 1);
+  }
+}
+
+TEST_F(Exchange, DataAttemptsComeFromTheFifteenSecondBudget) {
+  struct Case {
+    long timeout;
+    int attempts;
+  };
+  for (const Case c : {Case{1000000, 15}, Case{500000, 30}, Case{7000000, 2}}) {
+    ScriptedDevice silentAfterControl;
+    silentAfterControl.answerData = false;
+    const auto id = segment.attach(silentAfterControl.responder());
+    const Micros start = segment.now();
+    const auto result = exchange(Micros{c.timeout});
+    segment.detach(id);
+    EXPECT_EQ(result.outcome, Session::Exchanged::Outcome::NoAnswer);
+    EXPECT_EQ(silentAfterControl.dataRequestsSeen, c.attempts) << c.timeout;
+    EXPECT_EQ(segment.now() - start, Micros{1000} + Micros{c.timeout} * c.attempts) << c.timeout;
+  }
+}
+
+TEST_F(Exchange, RefusedControlFailsAtOnce) {
+  device.acceptControl = false;
+  segment.attach(device.responder());
+  const auto result = exchange();
+  EXPECT_EQ(result.outcome, Session::Exchanged::Outcome::ControlRefused);
+  EXPECT_EQ(segment.sent().size(), 1u);
+  EXPECT_EQ(device.dataRequestsSeen, 0);
+}
+
+TEST_F(Exchange, ForeignDatagramsAreIgnoredAndDoNotEndTheWait) {
+  device.delay = Micros{80000};
+  segment.attach(device.responder());
+  // Within the first 0.1 s wait: a control reply from another device, a data reply, a runt.
+  const auto fromOther = protocol::buildControlReply(kHostId, 0x999, 1, false);
+  segment.deliverAt(Micros{20000}, {fromOther.begin(), fromOther.end()});
+  segment.deliverAt(Micros{40000}, protocol::buildDataReply(kHostId, kDevice, 1, std::vector<std::uint8_t>{9}));
+  segment.deliverAt(Micros{60000}, std::vector<std::uint8_t>(5, 0xFF));
+  const auto result = exchange();
+  ASSERT_TRUE(result.answered());
+  EXPECT_EQ(sentOfKind(2), 1u);  // the first control attempt was not ended by the foreign traffic
+  EXPECT_EQ(reply[0], 0);
+}
+
+TEST_F(Exchange, SendFailureIsReportedAndFails) {
+  segment.failSends(ENETUNREACH);
+  const auto result = exchange();
+  EXPECT_EQ(result.outcome, Session::Exchanged::Outcome::SendFailed);
+  EXPECT_THAT(diagnostics.standardError, HasSubstr("sendto: "));
+}
+
+TEST_F(Exchange, ReceiveFailureInTheDataPhaseFailsAtOnce) {
+  device.answerData = false;
+  auto answer = device.responder();
+  // The wait after the first data request fails.
+  segment.attach([&](std::span<const std::uint8_t> datagram, Micros now) {
+    if (datagram.size() > 20 && datagram[20] != 2) segment.failNextReceives(1, ReceiveResult::Outcome::WaitFailed, EINTR);
+    return answer(datagram, now);
+  });
+  EXPECT_EQ(exchange().outcome, Session::Exchanged::Outcome::ReceiveFailed);
+  EXPECT_EQ(device.dataRequestsSeen, 1);
+  EXPECT_THAT(diagnostics.standardError, HasSubstr("select: "));
+}
+
+TEST_F(Exchange, ZeroLengthDatagramsAndReadErrorsAreSkippedTenPassesAtMost) {
+  std::array<std::uint8_t, protocol::kMaxDatagram> buffer{};
+  segment.failNextReceives(10, ReceiveResult::Outcome::Datagram, 0);
+  EXPECT_EQ(session.receive(Micros{100}, buffer).outcome, Session::Received::Outcome::TimedOut);
+  EXPECT_THAT(diagnostics.standardError, HasSubstr("recvfrom: zero length read\n"));
+
+  segment.failNextReceives(10, ReceiveResult::Outcome::ReadFailed, ECONNREFUSED);
+  EXPECT_EQ(session.receive(Micros{100}, buffer).outcome, Session::Received::Outcome::Failed);
+  EXPECT_THAT(diagnostics.standardError, HasSubstr("recvfrom: "));
+
+  // Nine bad passes, then a datagram: it is returned.
+  segment.failNextReceives(9, ReceiveResult::Outcome::ReadFailed, ECONNREFUSED);
+  segment.deliverAt(segment.now(), {1, 2, 3});
+  const auto received = session.receive(Micros{100}, buffer);
+  EXPECT_EQ(received.outcome, Session::Received::Outcome::Datagram);
+  EXPECT_EQ(received.length, 3u);
+}
+
+TEST_F(Exchange, SequenceNumbersRunOnAcrossSessions) {
+  session.sendDiscovery();
+  const auto first = PacketView::read(segment.sent().back())->sequence;
+  session.close();
+  ASSERT_EQ(session.open(), Session::OpenOutcome::Opened);
+  session.sendDiscovery();
+  EXPECT_EQ(PacketView::read(segment.sent().back())->sequence, first + 1);
+}
+
+TEST_F(Exchange, ClosedSessionOrOverlongBodySendsNothing) {
+  std::vector<std::uint8_t> tooLong(protocol::kMaxBody + 1, 'x');
+  reply.assign(100, 0);
+  EXPECT_EQ(session.exchange(kDevice, RequestCode::REQ_RESET, tooLong, Micros{1000000}, reply).outcome,
+            Session::Exchanged::Outcome::BodyTooLong);
+  session.close();
+  EXPECT_EQ(exchange().outcome, Session::Exchanged::Outcome::NotOpen);
+  EXPECT_TRUE(segment.sent().empty());
+}
+
+TEST_F(Exchange, RequestAppliesTheStatusRule) {
+  struct Case {
+    RequestCode code;
+    std::vector<std::uint8_t> data;
+    protocol::Status status;
+  };
+  const Case cases[] = {
+      {RequestCode::REQ_GET_COMPONENT, {0}, protocol::Status::Success},  // one zero byte: success with data
+      {RequestCode::REQ_GET_COMPONENT, {1}, protocol::Status::PasswordRefused},
+      {RequestCode::REQ_GET_COMPONENT, {1, 2}, protocol::Status::Success},
+      {RequestCode::REQ_RESET, {}, protocol::Status::Success},
+      {RequestCode::REQ_RESET, {3, 0}, static_cast<protocol::Status>(3)},
+  };
+  for (const Case& c : cases) {
+    ScriptedDevice answering;
+    answering.data = c.data;
+    const auto id = segment.attach(answering.responder());
+    const Reply result = request(session, kDevice, c.code, passwordBody("pw"));
+    segment.detach(id);
+    EXPECT_EQ(result.status, c.status);
+    EXPECT_EQ(result.data, c.data);
+  }
+  EXPECT_EQ(request(session, kDevice, RequestCode::REQ_RESET, passwordBody("pw")).status, protocol::Status::NoAnswer);
+}
+
+TEST(PasswordBody, IsTheTextItsZeroAndTheRest) {
+  const std::vector<std::uint8_t> rest{108};
+  EXPECT_THAT(passwordBody("ab", rest), ElementsAre('a', 'b', 0, 108));
+  EXPECT_THAT(passwordBody(""), ElementsAre(0));
+}
+
+TEST(SessionOpen, FailuresLeaveItClosed) {
+  struct Case {
+    transport::OpenResult::Outcome outcome;
+    Session::OpenOutcome expected;
+  };
+  for (const Case c : {Case{transport::OpenResult::Outcome::SocketFailed, Session::OpenOutcome::SocketFailed},
+                       Case{transport::OpenResult::Outcome::HostAddressUnavailable,
+                            Session::OpenOutcome::HostAddressUnavailable}}) {
+    transport::VirtualSegment segment;
+    segment.failOpen(c.outcome);
+    auto network = segment.network();
+    CapturedDiagnostics diagnostics;
+    Session session(*network, diagnostics);
+    EXPECT_EQ(session.open(), c.expected);
+    EXPECT_FALSE(session.isOpen());
+  }
+}
+
+TEST(SessionOpen, SecondOpenWhileOpenFailsToBind) {
+  transport::VirtualSegment segment;
+  auto network = segment.network();
+  CapturedDiagnostics diagnostics;
+  Session first(*network, diagnostics);
+  Session second(*network, diagnostics);
+  ASSERT_EQ(first.open(), Session::OpenOutcome::Opened);
+  EXPECT_EQ(second.open(), Session::OpenOutcome::SocketFailed);
+  EXPECT_THAT(diagnostics.standardError, HasSubstr("bind: "));
+}
+
+}  // namespace
+}  // namespace wbu::session

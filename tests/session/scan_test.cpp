@@ -1,0 +1,137 @@
+#include "session/scan.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cerrno>
+
+#include "protocol/serial_id.h"
+#include "segment_fixture.h"
+
+namespace wbu::session {
+namespace {
+
+using protocol::AnswerForm;
+using protocol::DeviceRecord;
+using protocol::DeviceTable;
+using protocol::Status;
+using transport::Micros;
+using transport::ReceiveResult;
+using transport::TimedDatagram;
+
+DeviceRecord bridge(std::array<std::uint8_t, 4> ip, std::string serial) {
+  DeviceRecord device;
+  device.serialNumber = std::move(serial);
+  device.id = protocol::deriveIdFromSerial(device.serialNumber);
+  device.ip = ip;
+  device.stationName = "station-" + std::to_string(ip[3]);
+  device.essid = "campus";
+  return device;
+}
+
+// Answers every discovery request after a delay.
+transport::Responder answering(protocol::DiscoveryAnswer answer, Micros delay = Micros{5000}) {
+  return [answer, delay](std::span<const std::uint8_t> datagram, Micros) {
+    std::vector<TimedDatagram> replies;
+    const auto packet = protocol::PacketView::read(datagram);
+    if (packet && packet->kind == 0x30 && packet->destId == protocol::kAllDevices) {
+      replies.push_back({protocol::buildDiscoveryAnswer(answer, packet->srcId, 1), delay});
+    }
+    return replies;
+  };
+}
+
+std::vector<std::string> serials(const DeviceTable& table) {
+  std::vector<std::string> result;
+  for (const DeviceRecord& record : table) result.push_back(record.serialNumber);
+  return result;
+}
+
+class Scan : public SegmentFixture {
+ protected:
+  DeviceTable table;
+};
+
+TEST_F(Scan, EmptySegmentTakesThreeSilentPasses) {
+  EXPECT_EQ(scan(session, table), Status::Success);
+  EXPECT_EQ(table.size(), 0u);
+  EXPECT_EQ(segment.now(), Micros{6000000});
+  EXPECT_EQ(sentOfKind(0x30), 3u);
+}
+
+TEST_F(Scan, ListsEachBridgeOnceInNumericAddressOrder) {
+  segment.attach(answering({bridge({10, 0, 0, 20}, "0012345")}));
+  segment.attach(answering({bridge({10, 0, 0, 3}, "HNM0123456")}));
+  EXPECT_EQ(scan(session, table), Status::Success);
+  EXPECT_THAT(serials(table), ::testing::ElementsAre("HNM0123456", "0012345"));
+}
+
+TEST_F(Scan, AdmitsOnlyGenuineAnswersOfTheProduct) {
+  protocol::ComponentRecord otherVendor = protocol::kExpectedProduct;
+  otherVendor.variant = 0x9002;
+  DeviceRecord forged = bridge({10, 0, 0, 9}, "0012345");
+  forged.id = 12346;  // its serial derives 12345
+  segment.attach(answering({bridge({10, 0, 0, 5}, "0000005"), protocol::kExpectedProduct, AnswerForm::Short}));
+  segment.attach(answering({bridge({10, 0, 0, 6}, "0000006"), otherVendor, AnswerForm::WithProduct}));
+  segment.attach(answering({bridge({10, 0, 0, 7}, "0000007"), protocol::kExpectedProduct, AnswerForm::WithProduct}));
+  segment.attach(answering({forged}));
+  EXPECT_EQ(scan(session, table), Status::Success);
+  ASSERT_THAT(serials(table), ::testing::ElementsAre("0000005", "0000007"));
+  EXPECT_EQ(table.at(0).essid, "");  // only the 140-byte form carries the ESSID
+  EXPECT_EQ(table.at(1).essid, "");
+}
+
+TEST_F(Scan, EssidComesWithTheLongestForm) {
+  segment.attach(answering({bridge({10, 0, 0, 5}, "0000005")}));
+  scan(session, table);
+  ASSERT_EQ(table.size(), 1u);
+  EXPECT_EQ(table.at(0).essid, "campus");
+}
+
+TEST_F(Scan, EachAnswerRestartsTheTwoSecondWait) {
+  // An answer 1.5 s after each request keeps every pass open for 3.5 s.
+  segment.attach(answering({bridge({10, 0, 0, 5}, "0000005")}, Micros{1500000}));
+  EXPECT_EQ(scan(session, table), Status::Success);
+  EXPECT_EQ(segment.now(), Micros{3 * 3500000});
+}
+
+TEST_F(Scan, RescanDropsBridgesThatNoLongerAnswer) {
+  const auto gone = segment.attach(answering({bridge({10, 0, 0, 3}, "0000003")}));
+  segment.attach(answering({bridge({10, 0, 0, 4}, "0000004")}));
+  scan(session, table);
+  ASSERT_EQ(table.size(), 2u);
+  segment.detach(gone);
+  scan(session, table);
+  EXPECT_THAT(serials(table), ::testing::ElementsAre("0000004"));
+}
+
+TEST_F(Scan, ReceiveErrorFailsThePassAndKeepsWhatWasFound) {
+  segment.attach(answering({bridge({10, 0, 0, 3}, "0000003")}));
+  EXPECT_EQ(discoveryPass(session, table), Status::Success);
+  segment.failNextReceives(1, ReceiveResult::Outcome::WaitFailed, EBADF);
+  EXPECT_EQ(discoveryPass(session, table), Status::ReceiveFailed);
+  EXPECT_EQ(table.size(), 1u);
+}
+
+TEST_F(Scan, NoSessionFailsWithAnEmptyTable) {
+  segment.attach(answering({bridge({10, 0, 0, 3}, "0000003")}));
+  scan(session, table);
+  session.close();
+  EXPECT_EQ(scan(session, table), Status::ReceiveFailed);
+  EXPECT_EQ(table.size(), 0u);
+}
+
+class ScanOnTheProtocolEndpoint : public SegmentFixture {
+ protected:
+  ScanOnTheProtocolEndpoint() : SegmentFixture({.loopsBackOwnDatagrams = true}) {}
+  DeviceTable table;
+};
+
+TEST_F(ScanOnTheProtocolEndpoint, OwnLoopedBackRequestIsNotAnAnswer) {
+  segment.attach(answering({bridge({10, 0, 0, 3}, "0000003")}));
+  EXPECT_EQ(scan(session, table), Status::Success);
+  EXPECT_EQ(table.size(), 1u);
+}
+
+}  // namespace
+}  // namespace wbu::session
