@@ -8,9 +8,9 @@
 #include <cerrno>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <set>
-#include <sstream>
 #include <system_error>
 #include <utility>
 
@@ -184,8 +184,9 @@ Tree parse(const std::string& content, const fs::path& file) {
   std::size_t lineNumber = 0;
   std::size_t start = 0;
   auto corrupt = [&](const std::string& why) {
-    return RegistryError("registry file " + file.string() + " is damaged (line " + std::to_string(lineNumber) +
-                         ": " + why + "); it is left untouched, repair or remove it");
+    return RegistryError("registry file " + file.string() + " is damaged (line " +
+                         std::to_string(lineNumber) + ": " + why +
+                         "); it is left untouched, repair or remove it");
   };
   while (start < content.size()) {
     std::size_t end = content.find('\n', start);
@@ -227,10 +228,9 @@ Tree load(const fs::path& file) {
     throw RegistryError("registry file " + file.string() + " is not a readable file");
   }
   std::ifstream in(file, std::ios::binary);
-  std::ostringstream content;
-  content << in.rdbuf();
-  if (!in || !content) throw RegistryError("cannot read registry file " + file.string());
-  return parse(content.str(), file);
+  const std::string content{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  if (!in.is_open() || in.bad()) throw RegistryError("cannot read registry file " + file.string());
+  return parse(content, file);
 }
 
 std::string serialise(const Tree& tree) {
@@ -348,7 +348,8 @@ std::vector<std::string> Registry::subkeys(std::string_view keyPath) const {
   const std::size_t nameStart = root.empty() ? 0 : root.size() + 1;
   const auto [first, last] = root.empty() ? std::pair(tree.begin(), tree.end()) : subtreeRange(tree, root);
   for (auto it = first; it != last; ++it) {
-    if (it->first.find('\\', nameStart) == std::string::npos) names.push_back(it->second.path.substr(nameStart));
+    if (it->first.find('\\', nameStart) == std::string::npos)
+      names.push_back(it->second.path.substr(nameStart));
   }
   return names;
 }

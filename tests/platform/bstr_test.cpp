@@ -5,6 +5,8 @@
 #include <cstring>
 #include <string>
 
+#include "test_support.h"
+
 namespace wbu::com {
 namespace {
 
@@ -38,7 +40,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, SysAllocStringLenTest,
                                            AllocCase{"Prefix", u"Tarnwell", 4},
                                            AllocCase{"EmbeddedZeros", std::u16string(u"a\0b\0", 4), 4},
                                            AllocCase{"NonAscii", u"\u20AC\U0001F600", 3}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         test::CaseName());
 
 TEST(SysAllocString, StopsAtTheFirstZeroAndMeasuresInCharacters) {
   Bstr text = Bstr::adopt(SysAllocString(u"abc\0def"));

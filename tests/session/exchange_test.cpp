@@ -4,6 +4,7 @@
 #include <cerrno>
 
 #include "protocol/byte_reader.h"
+#include "scripted_bridge.h"
 #include "segment_fixture.h"
 
 namespace wbu::session {
@@ -16,37 +17,10 @@ using transport::ReceiveResult;
 using transport::TimedDatagram;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
+using wbu::testing::ScriptedBridge;
 
 constexpr std::uint32_t kDevice = 0x0401E240;
 constexpr std::uint32_t kHostId = 0x40A8010A;
-
-// A device that answers control requests as told and data requests with fixed data.
-struct ScriptedDevice {
-  bool acceptControl = true;
-  bool answerControl = true;
-  bool answerData = true;
-  std::vector<std::uint8_t> data{0};
-  Micros delay{1000};
-  int dataRequestsSeen = 0;
-
-  transport::Responder responder() {
-    return [this](std::span<const std::uint8_t> datagram, Micros) {
-      std::vector<TimedDatagram> replies;
-      const auto packet = PacketView::read(datagram);
-      if (!packet || packet->destId != kDevice) return replies;
-      if (packet->kind == 2) {
-        if (answerControl) {
-          const auto reply = protocol::buildControlReply(packet->srcId, kDevice, 1, acceptControl);
-          replies.push_back({{reply.begin(), reply.end()}, delay});
-        }
-      } else {
-        ++dataRequestsSeen;
-        if (answerData) replies.push_back({protocol::buildDataReply(packet->srcId, kDevice, 2, data), delay});
-      }
-      return replies;
-    };
-  }
-};
 
 class Exchange : public SegmentFixture {
  protected:
@@ -55,7 +29,11 @@ class Exchange : public SegmentFixture {
     const std::vector<std::uint8_t> body{'p', 0, 108};
     return session.exchange(kDevice, RequestCode::REQ_GET_COMPONENT, body, timeout, reply);
   }
-  ScriptedDevice device;
+  ScriptedBridge device = [] {
+    ScriptedBridge bridge;
+    bridge.discovery.device.id = kDevice;
+    return bridge;
+  }();
   std::vector<std::uint8_t> reply;
 };
 
@@ -99,25 +77,25 @@ TEST_F(Exchange, DataAttemptsComeFromTheFifteenSecondBudget) {
     int attempts;
   };
   for (const Case c : {Case{1000000, 15}, Case{500000, 30}, Case{7000000, 2}}) {
-    ScriptedDevice silentAfterControl;
-    silentAfterControl.answerData = false;
+    ScriptedBridge silentAfterControl = device;
+    silentAfterControl.answersData = false;
     const auto id = segment.attach(silentAfterControl.responder());
     const Micros start = segment.now();
     const auto result = exchange(Micros{c.timeout});
     segment.detach(id);
     EXPECT_EQ(result.outcome, Session::Exchanged::Outcome::NoAnswer);
-    EXPECT_EQ(silentAfterControl.dataRequestsSeen, c.attempts) << c.timeout;
+    EXPECT_EQ(silentAfterControl.dataRequestBodies.size(), static_cast<std::size_t>(c.attempts)) << c.timeout;
     EXPECT_EQ(segment.now() - start, Micros{1000} + Micros{c.timeout} * c.attempts) << c.timeout;
   }
 }
 
 TEST_F(Exchange, RefusedControlFailsAtOnce) {
-  device.acceptControl = false;
+  device.acceptsControl = false;
   segment.attach(device.responder());
   const auto result = exchange();
   EXPECT_EQ(result.outcome, Session::Exchanged::Outcome::ControlRefused);
   EXPECT_EQ(segment.sent().size(), 1u);
-  EXPECT_EQ(device.dataRequestsSeen, 0);
+  EXPECT_TRUE(device.dataRequestBodies.empty());
 }
 
 TEST_F(Exchange, ForeignDatagramsAreIgnoredAndDoNotEndTheWait) {
@@ -142,7 +120,7 @@ TEST_F(Exchange, SendFailureIsReportedAndFails) {
 }
 
 TEST_F(Exchange, ReceiveFailureInTheDataPhaseFailsAtOnce) {
-  device.answerData = false;
+  device.answersData = false;
   auto answer = device.responder();
   // The wait after the first data request fails.
   segment.attach([&](std::span<const std::uint8_t> datagram, Micros now) {
@@ -150,7 +128,7 @@ TEST_F(Exchange, ReceiveFailureInTheDataPhaseFailsAtOnce) {
     return answer(datagram, now);
   });
   EXPECT_EQ(exchange().outcome, Session::Exchanged::Outcome::ReceiveFailed);
-  EXPECT_EQ(device.dataRequestsSeen, 1);
+  EXPECT_EQ(device.dataRequestBodies.size(), 1u);
   EXPECT_THAT(diagnostics.standardError, HasSubstr("select: "));
 }
 
@@ -205,7 +183,7 @@ TEST_F(Exchange, RequestAppliesTheStatusRule) {
       {RequestCode::REQ_RESET, {3, 0}, static_cast<protocol::Status>(3)},
   };
   for (const Case& c : cases) {
-    ScriptedDevice answering;
+    ScriptedBridge answering = device;
     answering.data = c.data;
     const auto id = segment.attach(answering.responder());
     const Reply result = request(session, kDevice, c.code, passwordBody("pw"));

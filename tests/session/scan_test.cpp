@@ -6,6 +6,7 @@
 #include <cerrno>
 
 #include "protocol/serial_id.h"
+#include "scripted_bridge.h"
 #include "segment_fixture.h"
 
 namespace wbu::session {
@@ -29,16 +30,12 @@ DeviceRecord bridge(std::array<std::uint8_t, 4> ip, std::string serial) {
   return device;
 }
 
-// Answers every discovery request after a delay.
+// Answers every discovery request after a delay; the bridge lives as long as the segment's use of it.
 transport::Responder answering(protocol::DiscoveryAnswer answer, Micros delay = Micros{5000}) {
-  return [answer, delay](std::span<const std::uint8_t> datagram, Micros) {
-    std::vector<TimedDatagram> replies;
-    const auto packet = protocol::PacketView::read(datagram);
-    if (packet && packet->kind == 0x30 && packet->destId == protocol::kAllDevices) {
-      replies.push_back({protocol::buildDiscoveryAnswer(answer, packet->srcId, 1), delay});
-    }
-    return replies;
-  };
+  auto bridge = std::make_shared<wbu::testing::ScriptedBridge>();
+  bridge->discovery = std::move(answer);
+  bridge->delay = delay;
+  return [bridge](std::span<const std::uint8_t> datagram, Micros now) { return bridge->responder()(datagram, now); };
 }
 
 std::vector<std::string> serials(const DeviceTable& table) {

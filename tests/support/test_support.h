@@ -1,15 +1,15 @@
 #pragma once
 
-#include <gtest/gtest.h>
 #include <stdlib.h>
 
 #include <filesystem>
 #include <fstream>
 #include <optional>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 
-namespace wbu::com::testing {
+namespace wbu::com::test {
 
 // A fresh directory under the system temp dir, removed with everything in it.
 class TempDir {
@@ -56,6 +56,14 @@ class ScopedEnv {
   std::optional<std::string> previous_;
 };
 
+// Names parameterised cases after their `name` field.
+struct CaseName {
+  template <typename ParamInfo>
+  std::string operator()(const ParamInfo& testCase) const {
+    return testCase.param.name;
+  }
+};
+
 inline std::string readFile(const std::filesystem::path& file) {
   std::ifstream in(file, std::ios::binary);
   std::ostringstream content;
@@ -67,4 +75,4 @@ inline void writeFile(const std::filesystem::path& file, const std::string& cont
   std::ofstream(file, std::ios::binary) << content;
 }
 
-}  // namespace wbu::com::testing
+}  // namespace wbu::com::test

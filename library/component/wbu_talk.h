@@ -1,0 +1,114 @@
+#pragma once
+
+#include <atomic>
+
+#include "component/iwbutalk.h"
+#include "component/library_state.h"
+
+namespace wbu::component {
+
+// The WbuTalk object: a thin adapter from the interface's calling conventions (index checks,
+// BSTRs, the one failure result) to the device operations on the shared library state.
+class WbuTalk final : public IWbuTalk {
+ public:
+  WbuTalk(LibraryState& state, ModuleLifetime& lifetime);
+  WbuTalk(const WbuTalk&) = delete;
+  WbuTalk& operator=(const WbuTalk&) = delete;
+
+  // IUnknown
+  HRESULT WBU_STDMETHODCALLTYPE QueryInterface(const IID& iid, void** object) override;
+  ULONG WBU_STDMETHODCALLTYPE AddRef() override;
+  ULONG WBU_STDMETHODCALLTYPE Release() override;
+
+  // IDispatch
+  HRESULT WBU_STDMETHODCALLTYPE GetTypeInfoCount(uint32_t* count) override;
+  HRESULT WBU_STDMETHODCALLTYPE GetTypeInfo(uint32_t index, LCID lcid, void** typeInfo) override;
+  HRESULT WBU_STDMETHODCALLTYPE GetIDsOfNames(const IID& iid, OLECHAR** names, uint32_t count, LCID lcid,
+                                              DISPID* dispIds) override;
+  HRESULT WBU_STDMETHODCALLTYPE Invoke(DISPID dispId, const IID& iid, LCID lcid, WORD flags, DISPPARAMS* params,
+                                       VARIANT* result, EXCEPINFO* excepInfo, uint32_t* argErr) override;
+
+  // IWbuTalk
+  HRESULT WBU_STDMETHODCALLTYPE OpenSession() override;
+  HRESULT WBU_STDMETHODCALLTYPE CloseSession() override;
+  HRESULT WBU_STDMETHODCALLTYPE Scan() override;
+  HRESULT WBU_STDMETHODCALLTYPE GetDeviceCount(INT* ret) override;
+  HRESULT WBU_STDMETHODCALLTYPE GetIpAddressStr(BSTR* retIpStr, INT index) override;
+  HRESULT WBU_STDMETHODCALLTYPE GetMacAddressStr(BSTR* retMacStr, INT index) override;
+  HRESULT WBU_STDMETHODCALLTYPE GetStationName(BSTR* retStationName, INT index) override;
+  HRESULT WBU_STDMETHODCALLTYPE GetDeviceSerialNumber(BSTR* serialNumber, INT index) override;
+  HRESULT WBU_STDMETHODCALLTYPE GetFirmwareVersion(BSTR* retVersion, INT deviceIndex) override;
+  HRESULT WBU_STDMETHODCALLTYPE GetESSID(BSTR* retESSID, BSTR password, INT index) override;
+  HRESULT WBU_STDMETHODCALLTYPE GetRadioOperationMode(BSTR* retStr, BSTR password, INT index) override;
+  HRESULT WBU_STDMETHODCALLTYPE GetNetmask(BSTR* ret, BSTR password, INT index) override;
+  HRESULT WBU_STDMETHODCALLTYPE GetGateway(BSTR* ret, BSTR password, INT index) override;
+  HRESULT WBU_STDMETHODCALLTYPE GetMediaReservation(BSTR* ret, BSTR password, INT index) override;
+  HRESULT WBU_STDMETHODCALLTYPE GetTransmitRate(BSTR* ret, BSTR password, INT deviceIndex) override;
+  HRESULT WBU_STDMETHODCALLTYPE GetAntennaDiversity(BSTR* ret, BSTR password, INT index) override;
+  HRESULT WBU_STDMETHODCALLTYPE GetChannel(BSTR* ret, BSTR password, INT deviceIndex) override;
+  HRESULT WBU_STDMETHODCALLTYPE GetMacAddressStrEx(BSTR* ret, BSTR password, INT deviceIndex) override;
+  HRESULT WBU_STDMETHODCALLTYPE GetEnableEncryptionStatus(BSTR* ret, BSTR password, INT deviceIndex) override;
+  HRESULT WBU_STDMETHODCALLTYPE GetCurrentTransmitKey(BSTR* ret, BSTR password, INT deviceIndex) override;
+  HRESULT WBU_STDMETHODCALLTYPE GetEncryptionKeyValue(BSTR* ret, BSTR password, INT encryptIndex,
+                                                      INT deviceIndex) override;
+  HRESULT WBU_STDMETHODCALLTYPE GetPassword(BSTR* ret, BSTR password, INT deviceIndex) override;
+  HRESULT WBU_STDMETHODCALLTYPE GetApRefreshPeriod(BSTR* ret, BSTR password, INT deviceIndex) override;
+  HRESULT WBU_STDMETHODCALLTYPE GetBroadcastStatus(BSTR* ret, BSTR password, INT deviceIndex) override;
+  HRESULT WBU_STDMETHODCALLTYPE GetRouteStatus(BSTR* ret, BSTR password, INT deviceIndex) override;
+  HRESULT WBU_STDMETHODCALLTYPE SetESSID(BSTR str, BSTR password, INT index) override;
+  HRESULT WBU_STDMETHODCALLTYPE SetStationName(BSTR str, BSTR password, INT index) override;
+  HRESULT WBU_STDMETHODCALLTYPE SetRadioOperationMode(BSTR str, BSTR password, INT index) override;
+  HRESULT WBU_STDMETHODCALLTYPE SetMacAddressStrEx(BSTR str, BSTR password, INT index) override;
+  HRESULT WBU_STDMETHODCALLTYPE SetAntennaDiversityStatus(BSTR str, BSTR password, INT index) override;
+  HRESULT WBU_STDMETHODCALLTYPE SetTransmitRate(BSTR str, BSTR password, INT index) override;
+  HRESULT WBU_STDMETHODCALLTYPE SetMediaReservation(BSTR str, BSTR password, INT index) override;
+  HRESULT WBU_STDMETHODCALLTYPE SetEnableEncryptionStatus(BSTR str, BSTR password, INT index) override;
+  HRESULT WBU_STDMETHODCALLTYPE SetIpAddressStr(BSTR str, BSTR password, INT index) override;
+  HRESULT WBU_STDMETHODCALLTYPE SetNetmaskStr(BSTR str, BSTR password, INT index) override;
+  HRESULT WBU_STDMETHODCALLTYPE SetGatewayValue(BSTR str, BSTR password, INT index) override;
+  HRESULT WBU_STDMETHODCALLTYPE SetCurrentTransmitKey(BSTR str, BSTR password, INT index) override;
+  HRESULT WBU_STDMETHODCALLTYPE SetEncryptionKeyValue(BSTR str, BSTR password, INT keyIndex, INT index) override;
+  HRESULT WBU_STDMETHODCALLTYPE ResetWbu(BSTR password, INT index) override;
+  HRESULT WBU_STDMETHODCALLTYPE ChangePassword(BSTR str, BSTR password, INT index) override;
+  HRESULT WBU_STDMETHODCALLTYPE ResetToDefault(BSTR password, INT index) override;
+  HRESULT WBU_STDMETHODCALLTYPE GetIpAddressStrEx(BSTR* retStr, BSTR password, INT index) override;
+  HRESULT WBU_STDMETHODCALLTYPE GetStationNameEx(BSTR* ret, BSTR password, INT index) override;
+  HRESULT WBU_STDMETHODCALLTYPE SetChannel(BSTR value, BSTR password, INT index) override;
+  HRESULT WBU_STDMETHODCALLTYPE ReadEventLog(BSTR* ret, INT deviceIndex) override;
+  HRESULT WBU_STDMETHODCALLTYPE ClearEventLog(INT deviceIndex) override;
+  HRESULT WBU_STDMETHODCALLTYPE ReadRoamLog(BSTR* ret, INT deviceIndex) override;
+  HRESULT WBU_STDMETHODCALLTYPE ReadForwardTable(BSTR* ret, INT deviceIndex) override;
+  HRESULT WBU_STDMETHODCALLTYPE FWUpgPrep(BSTR bstr_password, INT device_index, BSTR image_file, INT* num_update,
+                                          INT* retval) override;
+  HRESULT WBU_STDMETHODCALLTYPE FWUPGSeekComp(INT compidx_zerobased, INT device_index, BSTR passwd,
+                                              INT* retval) override;
+  HRESULT WBU_STDMETHODCALLTYPE FWUPGUpload(INT compidx_zerobased, INT device_index, BSTR passwd, INT* percent,
+                                            INT* retval) override;
+  HRESULT WBU_STDMETHODCALLTYPE FWUPGFinalChecksum(INT device_index, BSTR passwd, INT* retval) override;
+  HRESULT WBU_STDMETHODCALLTYPE FWUPGCleanUp() override;
+  HRESULT WBU_STDMETHODCALLTYPE ChallengePassword(INT device_index, BSTR passwd, INT* retval) override;
+  HRESULT WBU_STDMETHODCALLTYPE GetESSIDEx(BSTR* retESSID, INT deviceIndex) override;
+  HRESULT WBU_STDMETHODCALLTYPE GetRSSI_Enable(INT device_index, INT* retval) override;
+  HRESULT WBU_STDMETHODCALLTYPE GetRSSI_Disable(INT device_index, INT* retval) override;
+  HRESULT WBU_STDMETHODCALLTYPE GetRSSI_Clear(INT device_index, INT* retval) override;
+  HRESULT WBU_STDMETHODCALLTYPE GetRSSI_GetStats(INT device_index, INT* lastpkdrssi, INT* tcount, INT* tmin,
+                                                 INT* tavg, INT* tmax, INT* wcount, INT* wmin, INT* wavg, INT* wmax,
+                                                 INT* retval) override;
+  HRESULT WBU_STDMETHODCALLTYPE GetSupportedChannelMap(INT device_index, BSTR passwd, INT* map,
+                                                       INT* retval) override;
+  HRESULT WBU_STDMETHODCALLTYPE GetFirmwareVersionEx(BSTR* retVersion, BSTR password, INT deviceIndex) override;
+
+ private:
+  ~WbuTalk();
+
+  // The device record for an index of the last scan, or nothing for an invalid index.
+  const protocol::DeviceRecord* device(INT index) const;
+  // Hands a text result to the caller as a new BSTR.
+  static HRESULT returnText(BSTR* out, std::string_view text);
+
+  LibraryState& state_;
+  ModuleLifetime& lifetime_;
+  std::atomic<ULONG> references_{1};
+};
+
+}  // namespace wbu::component
