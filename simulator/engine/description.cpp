@@ -1,0 +1,252 @@
+#include "engine/description.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <initializer_list>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+#include "engine/generate.h"
+#include "protocol/packet.h"
+#include "protocol/serial_id.h"
+
+namespace wbu::sim {
+namespace {
+
+using nlohmann::json;
+
+constexpr double kMaxReplyDelayMs = 3600.0 * 1000.0;
+
+[[noreturn]] void fail(const std::string& where, const std::string& problem) {
+  throw DescriptionError(where + ": " + problem);
+}
+
+void rejectUnknownKeys(const json& object, std::initializer_list<std::string_view> known,
+                       const std::string& where) {
+  for (const auto& [key, value] : object.items()) {
+    if (std::find(known.begin(), known.end(), key) == known.end()) {
+      std::string list;
+      for (const auto name : known) list += (list.empty() ? "" : ", ") + std::string(name);
+      fail(where, "unknown field \"" + key + "\" (known: " + list + ")");
+    }
+  }
+}
+
+std::string field(const std::string& where, std::string_view name) { return where + "." + std::string(name); }
+
+// A number in range, or text in "0x" hexadecimal or decimal.
+std::uint32_t readUnsigned(const json& value, const std::string& where, std::uint32_t max) {
+  if (value.is_number_unsigned() && value.get<std::uint64_t>() <= max)
+    return static_cast<std::uint32_t>(value.get<std::uint64_t>());
+  if (value.is_string()) {
+    const auto parsed = parseId(value.get<std::string>());
+    if (parsed && *parsed <= max) return *parsed;
+  }
+  fail(where, "expected a number from 0 to " + std::to_string(max) + " (or its \"0x\" hexadecimal text)");
+}
+
+int readCount(const json& value, const std::string& where) {
+  if (!value.is_number_unsigned() ||
+      value.get<std::uint64_t>() > static_cast<std::uint64_t>(kMaxGeneratedBridges)) {
+    fail(where, "expected a whole number from 0 to " + std::to_string(kMaxGeneratedBridges));
+  }
+  return static_cast<int>(value.get<std::uint64_t>());
+}
+
+bool readBool(const json& value, const std::string& where) {
+  if (!value.is_boolean()) fail(where, "expected true or false");
+  return value.get<bool>();
+}
+
+double readNumber(const json& value, const std::string& where, double min, double max) {
+  if (!value.is_number() || !(value.get<double>() >= min && value.get<double>() <= max)) {
+    std::ostringstream range;
+    range << "expected a number from " << min << " to " << max;
+    fail(where, range.str());
+  }
+  return value.get<double>();
+}
+
+std::string readText(const json& value, const std::string& where, std::size_t maxLength) {
+  if (!value.is_string()) fail(where, "expected text");
+  auto text = value.get<std::string>();
+  if (text.size() > maxLength) fail(where, "longer than " + std::to_string(maxLength) + " characters");
+  if (text.find('\0') != std::string::npos) fail(where, "holds a zero character");
+  return text;
+}
+
+template <typename Parsed>
+Parsed readParsed(const json& value, const std::string& where,
+                  std::optional<Parsed> (*parse)(std::string_view), std::string_view expected) {
+  if (value.is_string()) {
+    if (const auto parsed = parse(value.get<std::string>())) return *parsed;
+  }
+  fail(where, "expected " + std::string(expected));
+}
+
+protocol::ComponentRecord readProduct(const json& value, const std::string& where) {
+  if (!value.is_object()) fail(where, "expected an object with kind, product, vendor and options");
+  rejectUnknownKeys(value, {"kind", "product", "vendor", "options"}, where);
+  protocol::ComponentRecord product = protocol::kExpectedProduct;
+  const auto read16 = [&](std::string_view name, std::uint16_t& target) {
+    if (value.contains(name))
+      target = static_cast<std::uint16_t>(readUnsigned(value[name], field(where, name), 0xFFFF));
+  };
+  read16("kind", product.kind);
+  read16("product", product.component);
+  read16("vendor", product.variant);
+  read16("options", product.major);
+  return product;
+}
+
+Faults readFaults(const json& value, const std::string& where) {
+  if (!value.is_object()) fail(where, "expected an object");
+  rejectUnknownKeys(value,
+                    {"silent", "refuseControl", "dropShare", "replyDelayMs", "duplicateReplies",
+                     "answerAsProduct", "mismatchedSerial"},
+                    where);
+  Faults faults;
+  if (value.contains("silent")) faults.silent = readBool(value["silent"], field(where, "silent"));
+  if (value.contains("refuseControl"))
+    faults.refuseControl = readBool(value["refuseControl"], field(where, "refuseControl"));
+  if (value.contains("dropShare"))
+    faults.dropShare = readNumber(value["dropShare"], field(where, "dropShare"), 0, 1);
+  if (value.contains("replyDelayMs")) {
+    const double ms = readNumber(value["replyDelayMs"], field(where, "replyDelayMs"), 0, kMaxReplyDelayMs);
+    faults.replyDelay = std::chrono::microseconds{std::llround(ms * 1000)};
+  }
+  if (value.contains("duplicateReplies")) {
+    faults.duplicateReplies = readBool(value["duplicateReplies"], field(where, "duplicateReplies"));
+  }
+  if (value.contains("answerAsProduct")) {
+    faults.answerAsProduct = readProduct(value["answerAsProduct"], field(where, "answerAsProduct"));
+  }
+  if (value.contains("mismatchedSerial")) {
+    faults.mismatchedSerial = readBool(value["mismatchedSerial"], field(where, "mismatchedSerial"));
+  }
+  return faults;
+}
+
+std::array<std::uint16_t, protocol::kIdentityWords> readIdentity(const json& value,
+                                                                 const std::string& where) {
+  if (!value.is_array() || value.size() != protocol::kIdentityWords) {
+    fail(where, "expected a list of " + std::to_string(protocol::kIdentityWords) + " numbers");
+  }
+  std::array<std::uint16_t, protocol::kIdentityWords> words{};
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    words[i] =
+        static_cast<std::uint16_t>(readUnsigned(value[i], where + "[" + std::to_string(i) + "]", 0xFFFF));
+  }
+  return words;
+}
+
+protocol::AnswerForm readForm(const json& value, const std::string& where) {
+  const std::uint64_t form = value.is_number_unsigned() ? value.get<std::uint64_t>() : 0;
+  for (const auto known : {protocol::AnswerForm::Short, protocol::AnswerForm::WithProduct,
+                           protocol::AnswerForm::WithProductAndEssid}) {
+    if (form == static_cast<std::uint64_t>(known)) return known;
+  }
+  fail(where, "expected 90, 108 or 140");
+}
+
+// One listed bridge: what it gives, over the generated bridge of its position.
+BridgeConfig readBridge(const json& value, BridgeConfig bridge, const std::string& where) {
+  if (!value.is_object()) fail(where, "expected an object");
+  rejectUnknownKeys(
+      value,
+      {"id", "serial", "mac", "ip", "station", "essid", "form", "firmware", "identity", "password", "faults"},
+      where);
+  if (value.contains("faults")) bridge.faults = readFaults(value["faults"], field(where, "faults"));
+
+  // The id and the serial number go together: whichever is given decides the other.
+  const bool hasId = value.contains("id");
+  const bool hasSerial = value.contains("serial");
+  if (hasId) bridge.id = readUnsigned(value["id"], field(where, "id"), 0xFFFFFFFF);
+  if (hasSerial) bridge.serial = readText(value["serial"], field(where, "serial"), protocol::kSerialWidth);
+  if (hasId && !hasSerial) bridge.serial = serialForId(bridge.id);
+  if (hasSerial && !hasId && !bridge.faults.mismatchedSerial)
+    bridge.id = protocol::deriveIdFromSerial(bridge.serial);
+
+  if (value.contains("mac"))
+    bridge.mac = readParsed(value["mac"], field(where, "mac"), &parseMac,
+                            "a MAC address such as \"02:57:42:00:00:01\"");
+  if (value.contains("ip"))
+    bridge.ip = readParsed(value["ip"], field(where, "ip"), &parseIp, "an IPv4 address such as \"10.0.0.3\"");
+  if (value.contains("station"))
+    bridge.station = readText(value["station"], field(where, "station"), protocol::kStationNameWidth);
+  if (value.contains("essid"))
+    bridge.essid = readText(value["essid"], field(where, "essid"), protocol::kEssidWidth);
+  if (value.contains("form")) bridge.form = readForm(value["form"], field(where, "form"));
+  if (value.contains("firmware") && value.contains("identity")) {
+    fail(where,
+         "give \"firmware\" or \"identity\", not both (the firmware version is identity words 7 and 8)");
+  }
+  if (value.contains("firmware")) {
+    bridge.setFirmware(readParsed(value["firmware"], field(where, "firmware"), &parseFirmware,
+                                  "a version such as \"1.05\""));
+  }
+  if (value.contains("identity")) bridge.identity = readIdentity(value["identity"], field(where, "identity"));
+  if (value.contains("password"))
+    bridge.password = readText(value["password"], field(where, "password"), protocol::kMaxBody);
+  return bridge;
+}
+
+}  // namespace
+
+Description parseDescription(std::string_view text) {
+  json document;
+  try {
+    document = json::parse(text);
+  } catch (const json::parse_error& error) {
+    throw DescriptionError(std::string("not valid JSON: ") + error.what());
+  }
+  if (!document.is_object())
+    fail("description", "expected a JSON object with \"bridges\", \"generate\" or \"seed\"");
+  rejectUnknownKeys(document, {"seed", "generate", "bridges"}, "description");
+
+  Description description;
+  if (document.contains("seed")) description.seed = readUnsigned(document["seed"], "seed", 0xFFFFFFFF);
+  const int generated = document.contains("generate") ? readCount(document["generate"], "generate") : 0;
+  const json listed = document.contains("bridges") ? document["bridges"] : json::array();
+  if (!listed.is_array()) fail("bridges", "expected a list of bridges");
+  const auto total = listed.size() + static_cast<std::size_t>(generated);
+  if (total > static_cast<std::size_t>(kMaxGeneratedBridges)) {
+    fail("description", "more than " + std::to_string(kMaxGeneratedBridges) + " bridges");
+  }
+
+  // Every bridge starts as the generated bridge of its position, so what a listed bridge leaves
+  // out is still distinct from its neighbours.
+  auto defaults = generateBridges(static_cast<int>(total), description.seed);
+  std::map<std::uint32_t, std::string> owners;
+  for (std::size_t i = 0; i < total; ++i) {
+    const bool isListed = i < listed.size();
+    const std::string where = isListed ? "bridges[" + std::to_string(i) + "]"
+                                       : "generated bridge " + std::to_string(i - listed.size() + 1);
+    BridgeConfig bridge =
+        isListed ? readBridge(listed[i], std::move(defaults[i]), where) : std::move(defaults[i]);
+    if (const auto problem = configProblem(bridge)) fail(where, *problem);
+    if (const auto [owner, fresh] = owners.try_emplace(bridge.id, where); !fresh) {
+      fail(where, "id " + formatId(bridge.id) + " is also the id of " + owner->second);
+    }
+    description.bridges.push_back(std::move(bridge));
+  }
+  return description;
+}
+
+Description readDescriptionFile(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  if (!file) throw DescriptionError(path + ": cannot be read: " + std::strerror(errno));
+  std::ostringstream text;
+  text << file.rdbuf();
+  try {
+    return parseDescription(text.str());
+  } catch (const DescriptionError& error) {
+    throw DescriptionError(path + ": " + error.what());
+  }
+}
+
+}  // namespace wbu::sim

@@ -1,0 +1,171 @@
+// wbusim: plays simulated bridges on a UDP segment, for tests, demonstrations and trying the
+// manager without real hardware.
+#include <CLI/CLI.hpp>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+#include <map>
+#include <stdexcept>
+#include <string>
+
+#include "engine/description.h"
+#include "engine/engine.h"
+#include "engine/generate.h"
+#include "transport/udp_network.h"
+#include "wbusim/posix_segment.h"
+
+namespace {
+
+using namespace wbu::sim;
+using std::chrono::microseconds;
+
+constexpr int kUsageError = 2;
+constexpr int kRuntimeError = 1;
+
+// Faults given on the command line hold for every bridge, over what a description says.
+struct FaultOptions {
+  bool refuseControl = false;
+  CLI::Option* dropShare = nullptr;
+  double dropShareValue = 0;
+  CLI::Option* replyDelay = nullptr;
+  double replyDelayMs = 0;
+  bool duplicateReplies = false;
+
+  void applyTo(Faults& faults) const {
+    if (refuseControl) faults.refuseControl = true;
+    if (dropShare->count() > 0) faults.dropShare = dropShareValue;
+    if (replyDelay->count() > 0)
+      faults.replyDelay = microseconds{static_cast<long long>(replyDelayMs * 1000)};
+    if (duplicateReplies) faults.duplicateReplies = true;
+  }
+};
+
+void printTable(const std::vector<BridgeConfig>& bridges) {
+  std::printf("%-10s  %-12s  %-15s  %-17s  %-20s  %-4s  %-8s  %s\n", "id", "serial", "ip", "mac", "station",
+              "form", "firmware", "faults");
+  for (const auto& bridge : bridges) {
+    std::printf("%-10s  %-12s  %-15s  %-17s  %-20s  %-4d  %-8s  %s\n", formatId(bridge.id).c_str(),
+                bridge.serial.c_str(), formatIp(bridge.ip).c_str(), formatMac(bridge.mac).c_str(),
+                bridge.station.c_str(), static_cast<int>(bridge.form),
+                formatFirmware(bridge.firmware()).c_str(), describeFaults(bridge.faults).c_str());
+  }
+}
+
+// Answers until a stop signal: each reply leaves when its delay has passed, and the wait for
+// the next datagram never outlasts the earliest pending reply.
+void serve(Engine& engine, PosixSegment& segment) {
+  using Clock = std::chrono::steady_clock;
+  const auto start = Clock::now();
+  const auto now = [start] { return std::chrono::duration_cast<microseconds>(Clock::now() - start); };
+  std::multimap<microseconds, std::vector<std::uint8_t>> pending;  // equal times keep their order
+  for (;;) {
+    const microseconds current = now();
+    while (!pending.empty() && pending.begin()->first <= current) {
+      segment.send(pending.begin()->second);
+      pending.erase(pending.begin());
+    }
+    std::optional<microseconds> timeout;
+    if (!pending.empty()) timeout = pending.begin()->first - current;
+    switch (segment.wait(timeout)) {
+      case PosixSegment::Event::StopRequested:
+        return;
+      case PosixSegment::Event::TimedOut:
+        break;
+      case PosixSegment::Event::Datagram:
+        if (const auto datagram = segment.receive()) {
+          const microseconds heard = now();
+          for (auto& reply : engine.handle(*datagram, heard))
+            pending.emplace(heard + reply.delay, std::move(reply.bytes));
+        }
+        break;
+    }
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  CLI::App app{"wbusim - simulated wireless LAN bridges on a UDP segment"};
+  std::string configPath;
+  int count = 0;
+  std::uint32_t seed = 1;
+  bool quiet = false;
+  bool verbose = false;
+  FaultOptions faults;
+
+  auto* config =
+      app.add_option("--config", configPath, "Serve the bridges of a JSON description (docs/simulator.md)")
+          ->check(CLI::ExistingFile);
+  auto* countOption = app.add_option("--count", count, "Serve N generated bridges")
+                          ->check(CLI::Range(0, kMaxGeneratedBridges));
+  config->excludes(countOption);
+  app.add_option("--seed", seed, "Seed of the generated bridges and of the drop faults (default 1)")
+      ->needs(countOption);
+  app.add_flag("--quiet", quiet, "Do not print the table of bridges at start");
+  app.add_flag("--verbose", verbose, "Print one line for each request heard");
+  app.add_flag("--refuse-control", faults.refuseControl, "Every bridge refuses control requests");
+  faults.dropShare =
+      app.add_option("--drop-share", faults.dropShareValue,
+                     "Every bridge loses this share (0 to 1) of the datagrams it hears and sends")
+          ->check(CLI::Range(0.0, 1.0));
+  faults.replyDelay = app.add_option("--reply-delay-ms", faults.replyDelayMs,
+                                     "Every bridge delays its replies by this many ms")
+                          ->check(CLI::Range(0.0, 3600.0 * 1000.0));
+  app.add_flag("--duplicate-replies", faults.duplicateReplies, "Every bridge sends each reply twice");
+  app.footer(
+      "Endpoint: by default the bridges bind UDP port 20035 on every address and answer to\n"
+      "255.255.255.255:20035. WBU_ENDPOINT=BROADCAST:HOST_PORT:BRIDGE_PORT moves them: they bind\n"
+      "BRIDGE_PORT and answer to BROADCAST:HOST_PORT. On one machine use the loopback segment:\n"
+      "  WBU_ENDPOINT=127.255.255.255:20035:20036 wbusim --count 3");
+  CLI11_PARSE(app, argc, argv);
+
+  if (config->count() == 0 && countOption->count() == 0) {
+    std::cerr << "wbusim: give --config FILE or --count N (see --help)\n";
+    return kUsageError;
+  }
+  const auto endpoint = wbu::transport::endpointFromEnvironment();
+  if (!endpoint) {
+    std::cerr << "wbusim: " << wbu::transport::kEndpointVariable << "=\""
+              << std::getenv(wbu::transport::kEndpointVariable)
+              << "\" is not BROADCAST:HOST_PORT:BRIDGE_PORT (for example 127.255.255.255:20035:20036)\n";
+    return kUsageError;
+  }
+
+  Description description;
+  try {
+    description = config->count() > 0 ? readDescriptionFile(configPath)
+                                      : Description{seed, generateBridges(count, seed)};
+  } catch (const DescriptionError& error) {
+    std::cerr << "wbusim: " << error.what() << "\n";
+    return kUsageError;
+  }
+  for (auto& bridge : description.bridges) faults.applyTo(bridge.faults);
+
+  Engine engine(description.seed);
+  try {
+    for (const auto& bridge : description.bridges) engine.add(bridge);
+  } catch (const std::invalid_argument& error) {
+    std::cerr << "wbusim: " << error.what() << "\n";
+    return kUsageError;
+  }
+  if (verbose) {
+    engine.setRequestLog([](std::string_view line) {
+      std::cout << line << std::endl;  // flushed: the log is watched while it runs
+    });
+  }
+
+  try {
+    PosixSegment segment(*endpoint);
+    if (!quiet) printTable(description.bridges);
+    const auto served = description.bridges.size();
+    std::cout << "wbusim: serving " << served << (served == 1 ? " bridge" : " bridges") << " on "
+              << wbu::transport::dottedAddress(endpoint->broadcastAddress) << ":" << endpoint->bridgePort
+              << " (answering to port " << endpoint->hostPort << ")" << std::endl;
+    serve(engine, segment);
+  } catch (const std::runtime_error& error) {
+    std::cerr << "wbusim: " << error.what() << "\n";
+    return kRuntimeError;
+  }
+  return EXIT_SUCCESS;
+}

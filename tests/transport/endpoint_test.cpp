@@ -1,0 +1,59 @@
+#include <gtest/gtest.h>
+
+#include "test_support.h"
+#include "transport/udp_network.h"
+
+namespace wbu::transport {
+namespace {
+
+TEST(Endpoint, DefaultsToTheProtocolsOwn) {
+  const Endpoint endpoint;
+  EXPECT_EQ(endpoint.broadcastAddress, 0xFFFFFFFFu);
+  EXPECT_EQ(endpoint.hostPort, 20035);
+  EXPECT_EQ(endpoint.bridgePort, 20035);
+}
+
+TEST(Endpoint, ParsesTheOverride) {
+  struct Case {
+    const char* text;
+    std::optional<Endpoint> expected;
+  };
+  const Case cases[] = {
+      {"127.255.255.255:20035:20036", Endpoint{0x7FFFFFFF, 20035, 20036}},
+      {"198.51.100.255:1:65535", Endpoint{0xC63364FF, 1, 65535}},
+      {"", std::nullopt},
+      {"127.255.255.255", std::nullopt},
+      {"127.255.255.255:20035", std::nullopt},
+      {"127.255.255.255:20035:", std::nullopt},
+      {"127.255.255.255:0:20036", std::nullopt},
+      {"127.255.255.255:20035:65536", std::nullopt},
+      {"127.255.255.255:20035:20036:1", std::nullopt},
+      {"127.255.255.255:x:20036", std::nullopt},
+      {"localhost:20035:20036", std::nullopt},
+      {"300.1.1.1:20035:20036", std::nullopt},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Endpoint::parse(c.text), c.expected) << c.text;
+}
+
+TEST(Endpoint, EnvironmentSettingOrNothingWhenMalformed) {
+  {
+    com::test::ScopedEnv unset("WBU_ENDPOINT", std::nullopt);
+    EXPECT_EQ(endpointFromEnvironment(), Endpoint{});
+  }
+  {
+    com::test::ScopedEnv set("WBU_ENDPOINT", "127.255.255.255:20035:20036");
+    EXPECT_EQ(endpointFromEnvironment(), (Endpoint{0x7FFFFFFF, 20035, 20036}));
+  }
+  {
+    com::test::ScopedEnv typo("WBU_ENDPOINT", "127.255.255.255:20035");
+    EXPECT_EQ(endpointFromEnvironment(), std::nullopt);
+  }
+}
+
+TEST(Endpoint, DottedAddress) {
+  EXPECT_EQ(dottedAddress(0x0A000003), "10.0.0.3");
+  EXPECT_EQ(dottedAddress(0xFFFFFFFF), "255.255.255.255");
+}
+
+}  // namespace
+}  // namespace wbu::transport
