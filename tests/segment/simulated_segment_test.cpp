@@ -1,0 +1,149 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "com/ansi.h"
+#include "engine/generate.h"
+#include "engine_responder.h"
+#include "talk_fixture.h"
+
+namespace wbu::testing {
+namespace {
+
+using transport::Micros;
+
+class SimulatedSegment : public TalkFixture {
+ protected:
+  SimulatedSegment() { segment.attach(engineResponder(engine)); }
+
+  sim::BridgeConfig configAt(std::uint8_t lastByte, int position) {
+    sim::BridgeConfig config = sim::generateBridges(position + 1, 7).back();
+    config.ip = {10, 0, 0, lastByte};
+    return config;
+  }
+  void scan() {
+    ASSERT_EQ(talk->OpenSession(), S_OK);
+    ASSERT_EQ(talk->Scan(), S_OK);
+  }
+  INT count() {
+    INT value = -1;
+    talk->GetDeviceCount(&value);
+    return value;
+  }
+  std::string ipOf(INT index) {
+    BSTR out = nullptr;
+    return talk->GetIpAddressStr(&out, index) == S_OK ? text(out) : "(failed)";
+  }
+  HRESULT firmwareVersionEx(INT index, const char* password, std::string& version) {
+    com::Bstr pw = com::Bstr::adopt(com::bstrFromAnsi(password));
+    BSTR out = nullptr;
+    const HRESULT result = talk->GetFirmwareVersionEx(&out, pw.get(), index);
+    if (result == S_OK) version = text(out);
+    return result;
+  }
+
+  sim::Engine engine{3};
+};
+
+TEST_F(SimulatedSegment, ScanListsGeneratedBridgesInAddressOrder) {
+  for (const sim::BridgeConfig& config : sim::generateBridges(257, 11)) engine.add(config);
+  scan();
+  ASSERT_EQ(count(), 257);
+  std::vector<std::array<std::uint8_t, 4>> addresses;
+  for (const auto& record : state.devices) addresses.push_back(record.ip);
+  EXPECT_TRUE(std::is_sorted(addresses.begin(), addresses.end()));
+  EXPECT_EQ(segment.now(), Micros{6000000});  // answers arrive at once; three 2-second silences
+}
+
+TEST_F(SimulatedSegment, ScanKeepsOnlyGenuineAnsweringBridges) {
+  sim::BridgeConfig far = configAt(20, 0);
+  sim::BridgeConfig near = configAt(3, 1);
+  sim::BridgeConfig shortForm = configAt(7, 2);
+  shortForm.form = protocol::AnswerForm::Short;
+  sim::BridgeConfig foreign = configAt(9, 3);
+  foreign.faults.answerAsProduct = protocol::kExpectedProduct;
+  foreign.faults.answerAsProduct->variant = 0x9002;
+  sim::BridgeConfig silent = configAt(11, 4);
+  silent.faults.silent = true;
+  sim::BridgeConfig forged = configAt(13, 5);
+  forged.faults.mismatchedSerial = true;
+  for (const auto& config : {far, near, shortForm, foreign, silent, forged}) engine.add(config);
+
+  scan();
+  ASSERT_EQ(count(), 3);
+  EXPECT_EQ(ipOf(0), "10.0.0.3");
+  EXPECT_EQ(ipOf(1), "10.0.0.7");
+  EXPECT_EQ(ipOf(2), "10.0.0.20");
+  BSTR essid = nullptr;
+  ASSERT_EQ(talk->GetESSIDEx(&essid, 1), S_OK);
+  EXPECT_EQ(text(essid), "");  // the short form carries none
+  ASSERT_EQ(talk->GetESSIDEx(&essid, 0), S_OK);
+  EXPECT_EQ(text(essid), near.essid);
+}
+
+TEST_F(SimulatedSegment, RescanDropsARemovedBridgeAndRenumbers) {
+  const sim::BridgeConfig first = configAt(3, 0);
+  engine.add(first);
+  engine.add(configAt(4, 1));
+  engine.add(configAt(5, 2));
+  scan();
+  ASSERT_EQ(count(), 3);
+  engine.remove(first.id);
+  ASSERT_EQ(talk->Scan(), S_OK);
+  ASSERT_EQ(count(), 2);
+  EXPECT_EQ(ipOf(0), "10.0.0.4");
+  EXPECT_EQ(ipOf(1), "10.0.0.5");
+  EXPECT_EQ(ipOf(2), "(failed)");
+}
+
+TEST_F(SimulatedSegment, FirmwareVersionExReadsTheBridgesFirmwareRecord) {
+  sim::BridgeConfig config = configAt(3, 0);
+  config.setFirmware({2, 10});
+  config.password = "forklift";
+  engine.add(config);
+  scan();
+  std::string version;
+  ASSERT_EQ(firmwareVersionEx(0, "forklift", version), S_OK);
+  EXPECT_EQ(version, "2.10");
+  EXPECT_EQ(firmwareVersionEx(0, "wrong", version), WBU_E_FAILURE);
+}
+
+TEST_F(SimulatedSegment, FaultsCostWhatTheExchangeRulesSay) {
+  struct Case {
+    const char* what;
+    sim::Faults faults;
+    HRESULT result;
+    Micros minimum, maximum;  // virtual time of the call
+  };
+  sim::Faults slow;
+  slow.replyDelay = Micros{50000};
+  slow.duplicateReplies = true;
+  sim::Faults refusing;
+  refusing.refuseControl = true;
+  sim::Faults off;
+  off.silent = true;
+  sim::Faults lossy;
+  lossy.dropShare = 0.3;
+  const Case cases[] = {
+      {"slow and duplicated", slow, S_OK, Micros{100000}, Micros{100000}},
+      {"control refused", refusing, WBU_E_FAILURE, Micros{0}, Micros{0}},
+      {"switched off", off, WBU_E_FAILURE, Micros{15000000}, Micros{15000000}},
+      {"30 % lost", lossy, S_OK, Micros{0}, Micros{15000000}},
+  };
+  for (const Case& c : cases) {
+    sim::BridgeConfig config = configAt(3, 0);
+    engine.add(config);
+    scan();
+    engine.bridge(config.id)->faults() = c.faults;
+    const Micros start = segment.now();
+    std::string version;
+    EXPECT_EQ(firmwareVersionEx(0, "public", version), c.result) << c.what;
+    EXPECT_GE(segment.now() - start, c.minimum) << c.what;
+    EXPECT_LE(segment.now() - start, c.maximum) << c.what;
+    engine.remove(config.id);
+    talk->CloseSession();
+  }
+}
+
+}  // namespace
+}  // namespace wbu::testing
