@@ -1,0 +1,69 @@
+#include "cli/app.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "cli/error.h"
+#include "cli/text.h"
+
+namespace wbu::cli {
+namespace {
+
+constexpr const char* kFooter =
+    "A command that names a BRIDGE scans first: the component keeps its list of bridges only for the life\n"
+    "of a process, so indexes are those of this run's scan. A password comes from --password-file FILE,\n"
+    "else WBU_PASSWORD, else a prompt on the terminal. WBU_ENDPOINT moves the protocol's endpoint.\n"
+    "\n"
+    "Exit codes: 0 success, 1 unexpected failure, 2 usage error or no password, 3 component cannot be\n"
+    "created, 4 session cannot be opened or scan failed, 5 bridge not found, 6 bridge did not answer or\n"
+    "refused the password.";
+
+int exitStatus(ExitCode code) { return static_cast<int>(code); }
+
+// CLI11 messages can span lines; the user gets one.
+std::string oneLine(std::string text) {
+  std::ranges::replace(text, '\n', ' ');
+  text.erase(text.find_last_not_of(' ') + 1);
+  return printable(text);
+}
+
+}  // namespace
+
+int run(std::vector<std::string> arguments, Io& io, const TalkProvider& talk) {
+  CLI::App app("wbu: finds wireless LAN bridges on the segment and asks them questions", "wbu");
+  app.require_subcommand(1);
+  app.footer(kFooter);
+  std::vector<std::pair<CLI::App*, std::unique_ptr<Command>>> commands;
+  for (const CommandEntry& entry : commandTable()) {
+    CLI::App* subcommand = app.add_subcommand(std::string(entry.name), std::string(entry.summary));
+    subcommand->footer(kFooter);
+    auto command = entry.make();
+    command->declare(*subcommand);
+    commands.emplace_back(subcommand, std::move(command));
+  }
+
+  try {
+    std::ranges::reverse(arguments);  // CLI11 takes them last first
+    app.parse(arguments);
+  } catch (const CLI::ParseError& error) {
+    if (error.get_exit_code() == 0) return app.exit(error, io.out, io.err);  // --help
+    io.err << "wbu: " << oneLine(error.what()) << " (see wbu --help)\n";
+    return exitStatus(ExitCode::Usage);
+  }
+
+  Context context{io, talk};
+  try {
+    const auto chosen =
+        std::ranges::find_if(commands, [](const auto& command) { return command.first->parsed(); });
+    chosen->second->run(context);
+    return exitStatus(ExitCode::Success);
+  } catch (const CliError& error) {
+    io.err << "wbu: " << error.what() << '\n';
+    return exitStatus(error.code());
+  } catch (const std::exception& error) {
+    io.err << "wbu: " << oneLine(error.what()) << '\n';
+    return exitStatus(ExitCode::Internal);
+  }
+}
+
+}  // namespace wbu::cli

@@ -1,0 +1,71 @@
+#pragma once
+
+// The commands of wbu and what they share. A command declares its arguments on its own CLI11
+// subcommand and then runs against the component; commandTable() lists them all.
+
+#include <CLI/CLI.hpp>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <ostream>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "cli/password.h"
+#include "component/iwbutalk.h"
+
+namespace wbu::cli {
+
+// The process around a run; tests pass their own.
+struct Io {
+  std::ostream& out;
+  std::ostream& err;
+  SecretPrompt& prompt;
+};
+
+// Hands out the component; called only by commands that talk to bridges.
+using TalkProvider = std::function<IWbuTalk&()>;
+
+struct Context {
+  Io& io;
+  TalkProvider talk;
+};
+
+class Command {
+ public:
+  virtual ~Command() = default;
+  // Declares the arguments, bound to the command's own members.
+  virtual void declare(CLI::App& command) = 0;
+  // Throws CliError for every failure the user should see.
+  virtual void run(Context& context) = 0;
+};
+
+struct CommandEntry {
+  std::string_view name;
+  std::string_view summary;
+  std::unique_ptr<Command> (*make)();
+};
+
+// Every command, in the order --help lists them.
+std::span<const CommandEntry> commandTable();
+
+// The BRIDGE argument of commands that work on one bridge.
+void addBridgeArgument(CLI::App& command, std::string& bridge);
+
+void addJsonFlag(CLI::App& command, bool& json);
+
+// --password-file FILE, and a clear refusal of --password VALUE, which would show in the
+// process list.
+class PasswordArguments {
+ public:
+  void declare(CLI::App& command);
+  // The password from the file, WBU_PASSWORD or the prompt; see obtainPassword().
+  Secret obtain(SecretPrompt& prompt, std::string_view question) const;
+
+ private:
+  std::optional<std::string> file_;
+  std::optional<std::string> plain_;
+};
+
+}  // namespace wbu::cli

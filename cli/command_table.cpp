@@ -1,0 +1,46 @@
+#include <array>
+
+#include "cli/bridges.h"
+#include "cli/command.h"
+#include "cli/commands.h"
+#include "cli/error.h"
+
+namespace wbu::cli {
+
+std::span<const CommandEntry> commandTable() {
+  static constexpr std::array<CommandEntry, 3> kCommands{{
+      {"scan", "List the bridges on the segment", &makeScanCommand},
+      {"info", "Show one bridge's identity from a fresh scan", &makeInfoCommand},
+      {"version", "Ask one bridge for its firmware version (needs its password)", &makeVersionCommand},
+  }};
+  return kCommands;
+}
+
+void addBridgeArgument(CLI::App& command, std::string& bridge) {
+  command.add_option("BRIDGE", bridge, kBridgeHelp)->required()->check([](const std::string& value) {
+    return value.empty() ? std::string("BRIDGE is empty") : std::string();
+  });
+}
+
+void addJsonFlag(CLI::App& command, bool& json) {
+  command.add_flag("--json", json, "Print JSON instead of text");
+}
+
+void PasswordArguments::declare(CLI::App& command) {
+  command.add_option("--password-file", file_, "Read the password from the first line of FILE")
+      ->type_name("FILE");
+  // Hidden: accepted only to be refused with a useful message.
+  command.add_option("--password", plain_)->group("");
+}
+
+Secret PasswordArguments::obtain(SecretPrompt& prompt, std::string_view question) const {
+  if (plain_) {
+    throw CliError(ExitCode::Usage,
+                   "--password is not accepted, since a command line shows in the process list: use "
+                   "--password-file FILE or WBU_PASSWORD");
+  }
+  return obtainPassword(file_ ? std::optional<std::filesystem::path>(*file_) : std::nullopt, prompt,
+                        question);
+}
+
+}  // namespace wbu::cli

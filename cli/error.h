@@ -1,0 +1,29 @@
+#pragma once
+
+#include <stdexcept>
+#include <string>
+
+namespace wbu::cli {
+
+// One exit status per class of failure, so that scripts can tell them apart.
+enum class ExitCode : int {
+  Success = 0,
+  Internal = 1,   // anything unforeseen
+  Usage = 2,      // bad arguments, or no password to be had
+  Component = 3,  // the WbuTalk component cannot be created
+  Session = 4,    // the session cannot be opened, or the scan fails
+  NotFound = 5,   // BRIDGE names no bridge of the scan, or more than one
+  Device = 6,     // the bridge did not answer, or refused the password
+};
+
+// A failure that ends the run: its exit status and the one line shown on standard error.
+class CliError : public std::runtime_error {
+ public:
+  CliError(ExitCode code, const std::string& message) : std::runtime_error(message), code_(code) {}
+  ExitCode code() const noexcept { return code_; }
+
+ private:
+  ExitCode code_;
+};
+
+}  // namespace wbu::cli

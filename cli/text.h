@@ -1,0 +1,26 @@
+#pragma once
+
+// Text between the component (UTF-16 BSTRs) and the terminal, files and JSON (UTF-8).
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace wbu::cli {
+
+// An unpaired surrogate becomes U+FFFD.
+std::string utf8FromUtf16(std::u16string_view text);
+
+// Nothing when the bytes are not well-formed UTF-8 (overlong forms and encoded surrogates included).
+std::optional<std::u16string> utf16FromUtf8(std::string_view text);
+
+// For a terminal: control characters (C0, DEL, C1) become '?', so that a bridge's station name
+// cannot move the cursor or change colours. Expects UTF-8.
+std::string printable(std::string_view text);
+
+// Columns a UTF-8 text takes: one per character. Bridges send single-byte text, whose characters
+// are all one column wide.
+std::size_t displayWidth(std::string_view text);
+
+}  // namespace wbu::cli

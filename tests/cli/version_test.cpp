@@ -1,0 +1,159 @@
+#include <nlohmann/json.hpp>
+
+#include "cli/error.h"
+#include "cli_fixture.h"
+#include "test_support.h"
+
+namespace wbu::testing {
+namespace {
+
+using ::testing::HasSubstr;
+using transport::Micros;
+
+// A firmware component record that reads as version 2.10.
+const std::vector<std::uint8_t> kFirmware210{0x01, 0x02, 0,    0,    0x88, 0x05, 0x98, 0x00,
+                                             0x00, 0x02, 0x00, 0x0A, 0,    0,    0,    0};
+
+class Version : public CliFixture {
+ protected:
+  void SetUp() override {
+    addTwoBridges();
+    roof->data = kFirmware210;
+  }
+
+  std::string passwordFile(const std::string& content) {
+    const auto file = directory.path() / "password";
+    com::test::writeFile(file, content);
+    return file.string();
+  }
+
+  void expectNotShown(const RunResult& result, const std::string& secret) {
+    for (const std::string* text :
+         std::array<const std::string*, 3>{&result.out, &result.err, &standardError}) {
+      EXPECT_EQ(text->find(secret), std::string::npos) << *text;
+    }
+  }
+
+  com::test::ScopedEnv noPasswordVariable{"WBU_PASSWORD", std::nullopt};
+  com::test::TempDir directory;
+};
+
+struct SourceCase {
+  std::string name;
+  std::optional<std::string> file;
+  std::optional<std::string> variable;
+  std::optional<std::string> typed;
+  std::string sent;  // the password bytes the bridge receives
+  bool asked;
+};
+
+class PasswordSource : public Version, public ::testing::WithParamInterface<SourceCase> {};
+
+TEST_P(PasswordSource, ReachesTheBridgeAndNoOutput) {
+  const SourceCase& c = GetParam();
+  std::vector<std::string> arguments{"version", "HNM0123456"};
+  if (c.file) arguments.insert(arguments.end(), {"--password-file", passwordFile(*c.file)});
+  const com::test::ScopedEnv variable("WBU_PASSWORD", c.variable);
+  prompt.answer = c.typed;
+
+  const RunResult result = run(arguments);
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.out, "2.10\n");
+  EXPECT_EQ(result.err, "");
+  ASSERT_EQ(roof->dataRequestBodies.size(), 1u);
+  std::vector<std::uint8_t> expected(c.sent.begin(), c.sent.end());
+  expected.insert(expected.end(), {0, 108});
+  EXPECT_EQ(roof->dataRequestBodies[0], expected);
+  EXPECT_EQ(prompt.questions, c.asked ? std::vector<std::string>{"Password for bridge HNM0123456: "}
+                                      : std::vector<std::string>{});
+  if (!c.sent.empty()) expectNotShown(result, c.sent);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sources, PasswordSource,
+    ::testing::Values(
+        SourceCase{"FileFirstLineOnly", "s3cret\nsecond line\n", std::nullopt, std::nullopt, "s3cret", false},
+        SourceCase{"FileWithCrLf", "s3cret\r\n", std::nullopt, std::nullopt, "s3cret", false},
+        SourceCase{"FileWithoutLineEnd", "s3cret", std::nullopt, std::nullopt, "s3cret", false},
+        SourceCase{"FileBeatsVariable", "from-file\n", "from-variable", "typed", "from-file", false},
+        SourceCase{"VariableBeatsPrompt", std::nullopt, "from-variable", "typed", "from-variable", false},
+        SourceCase{"EmptyVariableIsAPassword", std::nullopt, "", "typed", "", false},
+        SourceCase{"PromptLast", std::nullopt, std::nullopt, "typed", "typed", true},
+        // UTF-8 in, the component's single-byte code page (1252) on the wire.
+        SourceCase{"NonAsciiInCodePage", "p\xC3\xA4ss\n", std::nullopt, std::nullopt, "p\xE4ss", false}),
+    com::test::CaseName{});
+
+TEST_F(Version, JsonNamesTheBridgeAndItsAnswer) {
+  const com::test::ScopedEnv variable("WBU_PASSWORD", "s3cret");
+  const RunResult result = run({"version", "10.0.0.20", "--json"});
+  ASSERT_EQ(result.status, 0);
+  EXPECT_EQ(nlohmann::json::parse(result.out), nlohmann::json::parse(R"({"index": 1, "ip": "10.0.0.20",
+      "mac": "00:A0:F8:01:02:FF", "serial": "HNM0123456", "firmware": "2.10"})"));
+}
+
+TEST_F(Version, UsageFailuresSendNothing) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> extra;
+    const char* message;
+  };
+  const std::string unreadable = (directory.path() / "missing").string();
+  const std::string notUtf8 = passwordFile("\xFF\xFE\n");
+  for (const Case& c : {
+           Case{"no source", {}, "no password: give --password-file FILE or set WBU_PASSWORD"},
+           Case{"unreadable file", {"--password-file", unreadable}, "cannot read the password file"},
+           Case{"plain option", {"--password", "hunter2"}, "--password is not accepted"},
+           Case{"not UTF-8", {"--password-file", notUtf8}, "the password is not UTF-8 text"},
+       }) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::string> arguments{"version", "1"};
+    arguments.insert(arguments.end(), c.extra.begin(), c.extra.end());
+    const RunResult result = run(arguments);
+    EXPECT_EQ(result.status, static_cast<int>(cli::ExitCode::Usage));
+    EXPECT_THAT(result.err, oneErrorLine());
+    EXPECT_THAT(result.err, HasSubstr(c.message));
+    EXPECT_TRUE(segment.sent().empty());
+    expectNotShown(result, "hunter2");
+  }
+}
+
+TEST_F(Version, BridgeThatRefusesOrIsSilentGivesTheDeviceCode) {
+  struct Case {
+    const char* what;
+    std::function<void(ScriptedBridge&)> behave;
+    bool costsFifteenSeconds;
+  };
+  const com::test::ScopedEnv variable("WBU_PASSWORD", "hunter2");
+  const ScriptedBridge original = *roof;
+  for (const Case& c : {
+           Case{"password refused", [](ScriptedBridge& b) { b.data = {1}; }, false},
+           Case{"control refused", [](ScriptedBridge& b) { b.acceptsControl = false; }, false},
+           Case{"silent", [](ScriptedBridge& b) { b.answersControl = false; }, true},
+       }) {
+    SCOPED_TRACE(c.what);
+    c.behave(*roof);
+    const Micros start = segment.now();
+    const RunResult result = run({"version", "1"});
+    const Micros elapsed = segment.now() - start;
+    EXPECT_EQ(result.status, static_cast<int>(cli::ExitCode::Device));
+    EXPECT_EQ(result.err,
+              "wbu: bridge 1 (10.0.0.20, serial HNM0123456) did not answer or refused the password\n");
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(elapsed >= Micros{15000000}, c.costsFifteenSeconds);
+    EXPECT_FALSE(state.session.isOpen());
+    expectNotShown(result, "hunter2");
+    *roof = original;
+  }
+}
+
+TEST_F(Version, UnknownBridgeIsNotAsked) {
+  const com::test::ScopedEnv variable("WBU_PASSWORD", "s3cret");
+  const RunResult result = run({"version", "00:A0:F8:99:99:99"});
+  EXPECT_EQ(result.status, static_cast<int>(cli::ExitCode::NotFound));
+  EXPECT_THAT(result.err, oneErrorLine());
+  EXPECT_TRUE(roof->dataRequestBodies.empty());
+  EXPECT_TRUE(mast->dataRequestBodies.empty());
+}
+
+}  // namespace
+}  // namespace wbu::testing

@@ -1,0 +1,129 @@
+// wbu against wbusim over real sockets. Every scan here waits for three 2-second silences of
+// the segment, so these tests take seconds; everything finer is tested on virtual time.
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "process.h"
+
+namespace wbu::testing {
+namespace {
+
+using nlohmann::json;
+
+// Bridges of several kinds: two that sort numerically (3 before 20), a short-form answer,
+// another product and a switched-off unit.
+const json kSegment = {
+    {"seed", 5},
+    {"bridges",
+     {{{"ip", "10.0.0.20"}, {"station", "north tower"}, {"essid", "campus"}, {"firmware", "2.10"},
+       {"password", "forklift"}},
+      {{"ip", "10.0.0.3"}, {"station", "south tower"}, {"essid", "campus"}, {"firmware", "1.04"}},
+      {{"ip", "10.0.0.7"}, {"station", "warehouse"}, {"form", 90}},
+      {{"ip", "10.0.0.9"}, {"station", "foreign unit"}, {"faults", {{"answerAsProduct", {{"vendor", "0x9002"}}}}}},
+      {{"ip", "10.0.0.12"}, {"station", "switched off"}, {"faults", {{"silent", true}}}}}}};
+
+class RealSegment : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const std::string port = std::to_string(21000 + (::getpid() % 4000) * 2);
+    const std::string bridgePort = std::to_string(21001 + (::getpid() % 4000) * 2);
+    loopback = {{"WBU_ENDPOINT", "127.255.255.255:" + port + ":" + bridgePort}};
+    registryEnvironment = {{"WBU_REGISTRY", (directory.path() / "registry.txt").string()}};
+    Process registration({REGSVR_PROGRAM, WBU_CORE_MODULE}, registryEnvironment, directory.path(), "regsvr");
+    ASSERT_EQ(registration.wait(), 0) << registration.errors();
+  }
+
+  std::filesystem::path writeSegment(const json& description, const std::string& name) {
+    const auto file = directory.path() / name;
+    com::test::writeFile(file, description.dump(2));
+    return file;
+  }
+
+  std::unique_ptr<Process> startSimulator(const std::filesystem::path& description) {
+    auto simulator =
+        std::make_unique<Process>(std::vector<std::string>{WBUSIM_PROGRAM, "--config", description.string()},
+                                  loopback, directory.path(), "wbusim");
+    EXPECT_TRUE(simulator->waitForOutput("wbusim: serving")) << simulator->errors();
+    return simulator;
+  }
+
+  // Runs wbu on the loopback segment; the output of a finished run.
+  struct Run {
+    int exitCode;
+    std::string output, errors;
+  };
+  Run wbu(std::vector<std::string> arguments, EnvironmentChanges extra = {}) {
+    arguments.insert(arguments.begin(), WBU_PROGRAM);
+    EnvironmentChanges environment = loopback;
+    environment.insert(registryEnvironment.begin(), registryEnvironment.end());
+    environment.insert(extra.begin(), extra.end());
+    Process process(arguments, environment, directory.path(), "wbu");
+    const int exitCode = process.wait();
+    return {exitCode, process.output(), process.errors()};
+  }
+
+  static std::vector<std::string> addressesOf(const json& scan) {
+    std::vector<std::string> addresses;
+    for (const json& bridge : scan) addresses.push_back(bridge.at("ip").get<std::string>());
+    return addresses;
+  }
+
+  com::test::TempDir directory;
+  EnvironmentChanges loopback;
+  EnvironmentChanges registryEnvironment;
+};
+
+TEST_F(RealSegment, ScanListsTheGenuineBridgesInAddressOrderAndRescansAfterARemoval) {
+  auto simulator = startSimulator(writeSegment(kSegment, "segment.json"));
+  const Run first = wbu({"scan", "--json"});
+  ASSERT_EQ(first.exitCode, 0) << first.errors;
+  const json scan = json::parse(first.output);
+  EXPECT_EQ(addressesOf(scan), (std::vector<std::string>{"10.0.0.3", "10.0.0.7", "10.0.0.20"}));
+  EXPECT_EQ(scan.at(0).at("index"), 0);
+  EXPECT_EQ(scan.at(0).at("essid"), "campus");
+  EXPECT_EQ(scan.at(1).at("essid"), "");  // short-form answer
+  EXPECT_EQ(scan.at(2).at("firmware"), "2.10");
+  EXPECT_EQ(simulator->stop(), 0);
+
+  json fewer = kSegment;
+  fewer["bridges"].erase(1);  // 10.0.0.3 is gone
+  simulator = startSimulator(writeSegment(fewer, "fewer.json"));
+  const Run second = wbu({"scan", "--json"});
+  ASSERT_EQ(second.exitCode, 0) << second.errors;
+  const json rescan = json::parse(second.output);
+  EXPECT_EQ(addressesOf(rescan), (std::vector<std::string>{"10.0.0.7", "10.0.0.20"}));
+  EXPECT_EQ(rescan.at(0).at("index"), 0);
+}
+
+TEST_F(RealSegment, VersionAsksTheBridgeItself) {
+  auto simulator = startSimulator(writeSegment(kSegment, "segment.json"));
+  const auto passwordFile = directory.path() / "password";
+  com::test::writeFile(passwordFile, "forklift\n");
+  const Run run = wbu({"version", "10.0.0.20", "--password-file", passwordFile.string(), "--json"});
+  ASSERT_EQ(run.exitCode, 0) << run.errors;
+  EXPECT_EQ(json::parse(run.output).at("firmware"), "2.10");
+  EXPECT_EQ(run.output.find("forklift"), std::string::npos);
+
+  const Run refused = wbu({"version", "10.0.0.20"}, {{"WBU_PASSWORD", "wrong"}});
+  EXPECT_NE(refused.exitCode, 0);
+  EXPECT_EQ(std::count(refused.errors.begin(), refused.errors.end(), '\n'), 1) << refused.errors;
+}
+
+TEST_F(RealSegment, NamespaceSegmentWithTheProtocolsOwnEndpoint) {
+  const auto description = writeSegment(kSegment, "segment.json");
+  EnvironmentChanges environment = registryEnvironment;
+  environment["WBUSIM"] = WBUSIM_PROGRAM;
+  Process segment({NETNS_SEGMENT_SCRIPT, "--config", description.string(), "--", WBU_PROGRAM, "scan", "--json"},
+                  environment, directory.path(), "netns");
+  const int exitCode = segment.wait();
+  if (exitCode == 77) GTEST_SKIP() << "no private network namespaces here: " << segment.errors();
+  ASSERT_EQ(exitCode, 0) << segment.errors();
+  EXPECT_EQ(addressesOf(json::parse(segment.output())),
+            (std::vector<std::string>{"10.0.0.3", "10.0.0.7", "10.0.0.20"}));
+}
+
+}  // namespace
+}  // namespace wbu::testing
