@@ -42,7 +42,8 @@ struct Call<MethodPointer> {
     std::size_t mismatched = count;
     [&]<std::size_t... I>(std::index_sequence<I...>) {
       (void)((read(params.rgvarg[count - 1 - I], std::get<I>(arguments)) || (mismatched = I, false)) && ...);
-    }(std::index_sequence_for<Params...>{});
+    }
+    (std::index_sequence_for<Params...>{});
     if (mismatched != count) {
       if (argErr != nullptr) *argErr = static_cast<uint32_t>(count - 1 - mismatched);
       return DISP_E_TYPEMISMATCH;
@@ -147,10 +148,10 @@ HRESULT idsOfNames(OLECHAR** names, uint32_t count, DISPID* dispIds) {
   return found == kMethods.end() || count > 1 ? DISP_E_UNKNOWNNAME : S_OK;
 }
 
-HRESULT invoke(IWbuTalk& talk, DISPID dispId, WORD flags, DISPPARAMS* params, VARIANT* result, EXCEPINFO* excepInfo,
-               uint32_t* argErr) {
-  const auto* found =
-      std::find_if(kMethods.begin(), kMethods.end(), [dispId](const Method& method) { return method.id == dispId; });
+HRESULT invoke(IWbuTalk& talk, DISPID dispId, WORD flags, DISPPARAMS* params, VARIANT* result,
+               EXCEPINFO* excepInfo, uint32_t* argErr) {
+  const auto* found = std::find_if(kMethods.begin(), kMethods.end(),
+                                   [dispId](const Method& method) { return method.id == dispId; });
   if (found == kMethods.end() || (flags & (DISPATCH_METHOD | DISPATCH_PROPERTYGET)) == 0) {
     return DISP_E_MEMBERNOTFOUND;
   }

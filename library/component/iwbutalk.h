@@ -68,7 +68,8 @@ struct IWbuTalk : IDispatch {
   WBU_METHOD ClearEventLog(INT deviceIndex) = 0;
   WBU_METHOD ReadRoamLog(BSTR* ret, INT deviceIndex) = 0;
   WBU_METHOD ReadForwardTable(BSTR* ret, INT deviceIndex) = 0;
-  WBU_METHOD FWUpgPrep(BSTR bstr_password, INT device_index, BSTR image_file, INT* num_update, INT* retval) = 0;
+  WBU_METHOD FWUpgPrep(BSTR bstr_password, INT device_index, BSTR image_file, INT* num_update,
+                       INT* retval) = 0;
   WBU_METHOD FWUPGSeekComp(INT compidx_zerobased, INT device_index, BSTR passwd, INT* retval) = 0;
   WBU_METHOD FWUPGUpload(INT compidx_zerobased, INT device_index, BSTR passwd, INT* percent, INT* retval) = 0;
   WBU_METHOD FWUPGFinalChecksum(INT device_index, BSTR passwd, INT* retval) = 0;
@@ -78,8 +79,8 @@ struct IWbuTalk : IDispatch {
   WBU_METHOD GetRSSI_Enable(INT device_index, INT* retval) = 0;
   WBU_METHOD GetRSSI_Disable(INT device_index, INT* retval) = 0;
   WBU_METHOD GetRSSI_Clear(INT device_index, INT* retval) = 0;
-  WBU_METHOD GetRSSI_GetStats(INT device_index, INT* lastpkdrssi, INT* tcount, INT* tmin, INT* tavg, INT* tmax,
-                              INT* wcount, INT* wmin, INT* wavg, INT* wmax, INT* retval) = 0;
+  WBU_METHOD GetRSSI_GetStats(INT device_index, INT* lastpkdrssi, INT* tcount, INT* tmin, INT* tavg,
+                              INT* tmax, INT* wcount, INT* wmin, INT* wavg, INT* wmax, INT* retval) = 0;
   WBU_METHOD GetSupportedChannelMap(INT device_index, BSTR passwd, INT* map, INT* retval) = 0;
   WBU_METHOD GetFirmwareVersionEx(BSTR* retVersion, BSTR password, INT deviceIndex) = 0;
 

@@ -12,8 +12,11 @@ namespace wbu::component {
 // What every WbuTalk object of a process shares: the session and the devices of the last scan.
 class LibraryState {
  public:
-  LibraryState(std::unique_ptr<transport::Network> network, std::unique_ptr<transport::Diagnostics> diagnostics)
-      : network_(std::move(network)), diagnostics_(std::move(diagnostics)), session(*network_, *diagnostics_) {}
+  LibraryState(std::unique_ptr<transport::Network> network,
+               std::unique_ptr<transport::Diagnostics> diagnostics)
+      : network_(std::move(network)),
+        diagnostics_(std::move(diagnostics)),
+        session(*network_, *diagnostics_) {}
 
  private:
   std::unique_ptr<transport::Network> network_;

@@ -15,9 +15,10 @@ namespace wbu::component {
 namespace {
 
 std::unique_ptr<transport::Network> networkFromEnvironment() {
-  if (const auto endpoint = transport::endpointFromEnvironment()) return std::make_unique<transport::UdpNetwork>(*endpoint);
-  return std::make_unique<transport::UnusableNetwork>(
-      std::string(transport::kEndpointVariable) + ": expected BROADCAST_ADDRESS:HOST_PORT:BRIDGE_PORT");
+  if (const auto endpoint = transport::endpointFromEnvironment())
+    return std::make_unique<transport::UdpNetwork>(*endpoint);
+  return std::make_unique<transport::UnusableNetwork>(std::string(transport::kEndpointVariable) +
+                                                      ": expected BROADCAST_ADDRESS:HOST_PORT:BRIDGE_PORT");
 }
 
 LibraryState& libraryState() {
@@ -70,7 +71,9 @@ class WbuTalkFactory final : public IClassFactory {
 
 WbuTalkFactory factory;
 
-std::optional<std::string> modulePath() { return com::registerModulePath(reinterpret_cast<const void*>(&DllRegisterServer)); }
+std::optional<std::string> modulePath() {
+  return com::registerModulePath(reinterpret_cast<const void*>(&DllRegisterServer));
+}
 
 }  // namespace
 }  // namespace wbu::component
@@ -84,7 +87,9 @@ HRESULT WBU_STDMETHODCALLTYPE DllGetClassObject(const CLSID& clsid, const IID& i
   return wbu::component::factory.QueryInterface(iid, object);
 }
 
-HRESULT WBU_STDMETHODCALLTYPE DllCanUnloadNow() { return wbu::component::moduleLifetime().inUse() ? S_FALSE : S_OK; }
+HRESULT WBU_STDMETHODCALLTYPE DllCanUnloadNow() {
+  return wbu::component::moduleLifetime().inUse() ? S_FALSE : S_OK;
+}
 
 HRESULT WBU_STDMETHODCALLTYPE DllRegisterServer() {
   const auto path = wbu::component::modulePath();

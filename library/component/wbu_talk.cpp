@@ -21,7 +21,8 @@ std::string dotted(const std::array<std::uint8_t, 4>& ip) {
 
 std::string macText(const std::array<std::uint8_t, 6>& mac) {
   char text[18];
-  std::snprintf(text, sizeof text, "%02X:%02X:%02X:%02X:%02X:%02X", mac[0], mac[1], mac[2], mac[3], mac[4], mac[5]);
+  std::snprintf(text, sizeof text, "%02X:%02X:%02X:%02X:%02X:%02X", mac[0], mac[1], mac[2], mac[3], mac[4],
+                mac[5]);
   return text;
 }
 
@@ -128,7 +129,8 @@ HRESULT WbuTalk::GetDeviceSerialNumber(BSTR* serialNumber, INT index) {
 HRESULT WbuTalk::GetFirmwareVersion(BSTR* retVersion, INT deviceIndex) {
   const auto* record = device(deviceIndex);
   return record == nullptr ? WBU_E_FAILURE
-                           : returnText(retVersion, device::formatVersion(record->firmwareMajor(), record->firmwareMinor()));
+                           : returnText(retVersion, device::formatVersion(record->firmwareMajor(),
+                                                                          record->firmwareMinor()));
 }
 
 HRESULT WbuTalk::GetESSIDEx(BSTR* retESSID, INT deviceIndex) {
@@ -139,8 +141,8 @@ HRESULT WbuTalk::GetESSIDEx(BSTR* retESSID, INT deviceIndex) {
 HRESULT WbuTalk::GetFirmwareVersionEx(BSTR* retVersion, BSTR password, INT deviceIndex) {
   const auto* record = device(deviceIndex);
   if (record == nullptr || retVersion == nullptr) return WBU_E_FAILURE;
-  const device::ComponentQuery query = device::queryComponent(state_.session, record->id, com::toAnsi(password),
-                                                              device::ComponentSelector::Firmware);
+  const device::ComponentQuery query = device::queryComponent(
+      state_.session, record->id, com::toAnsi(password), device::ComponentSelector::Firmware);
   if (query.status != protocol::Status::Success) return WBU_E_FAILURE;
   return returnText(retVersion, device::formatVersion(query.record.major, query.record.minor));
 }

@@ -25,8 +25,9 @@ class WbuTalk final : public IWbuTalk {
   HRESULT WBU_STDMETHODCALLTYPE GetTypeInfo(uint32_t index, LCID lcid, void** typeInfo) override;
   HRESULT WBU_STDMETHODCALLTYPE GetIDsOfNames(const IID& iid, OLECHAR** names, uint32_t count, LCID lcid,
                                               DISPID* dispIds) override;
-  HRESULT WBU_STDMETHODCALLTYPE Invoke(DISPID dispId, const IID& iid, LCID lcid, WORD flags, DISPPARAMS* params,
-                                       VARIANT* result, EXCEPINFO* excepInfo, uint32_t* argErr) override;
+  HRESULT WBU_STDMETHODCALLTYPE Invoke(DISPID dispId, const IID& iid, LCID lcid, WORD flags,
+                                       DISPPARAMS* params, VARIANT* result, EXCEPINFO* excepInfo,
+                                       uint32_t* argErr) override;
 
   // IWbuTalk
   HRESULT WBU_STDMETHODCALLTYPE OpenSession() override;
@@ -67,7 +68,8 @@ class WbuTalk final : public IWbuTalk {
   HRESULT WBU_STDMETHODCALLTYPE SetNetmaskStr(BSTR str, BSTR password, INT index) override;
   HRESULT WBU_STDMETHODCALLTYPE SetGatewayValue(BSTR str, BSTR password, INT index) override;
   HRESULT WBU_STDMETHODCALLTYPE SetCurrentTransmitKey(BSTR str, BSTR password, INT index) override;
-  HRESULT WBU_STDMETHODCALLTYPE SetEncryptionKeyValue(BSTR str, BSTR password, INT keyIndex, INT index) override;
+  HRESULT WBU_STDMETHODCALLTYPE SetEncryptionKeyValue(BSTR str, BSTR password, INT keyIndex,
+                                                      INT index) override;
   HRESULT WBU_STDMETHODCALLTYPE ResetWbu(BSTR password, INT index) override;
   HRESULT WBU_STDMETHODCALLTYPE ChangePassword(BSTR str, BSTR password, INT index) override;
   HRESULT WBU_STDMETHODCALLTYPE ResetToDefault(BSTR password, INT index) override;
@@ -78,12 +80,12 @@ class WbuTalk final : public IWbuTalk {
   HRESULT WBU_STDMETHODCALLTYPE ClearEventLog(INT deviceIndex) override;
   HRESULT WBU_STDMETHODCALLTYPE ReadRoamLog(BSTR* ret, INT deviceIndex) override;
   HRESULT WBU_STDMETHODCALLTYPE ReadForwardTable(BSTR* ret, INT deviceIndex) override;
-  HRESULT WBU_STDMETHODCALLTYPE FWUpgPrep(BSTR bstr_password, INT device_index, BSTR image_file, INT* num_update,
-                                          INT* retval) override;
+  HRESULT WBU_STDMETHODCALLTYPE FWUpgPrep(BSTR bstr_password, INT device_index, BSTR image_file,
+                                          INT* num_update, INT* retval) override;
   HRESULT WBU_STDMETHODCALLTYPE FWUPGSeekComp(INT compidx_zerobased, INT device_index, BSTR passwd,
                                               INT* retval) override;
-  HRESULT WBU_STDMETHODCALLTYPE FWUPGUpload(INT compidx_zerobased, INT device_index, BSTR passwd, INT* percent,
-                                            INT* retval) override;
+  HRESULT WBU_STDMETHODCALLTYPE FWUPGUpload(INT compidx_zerobased, INT device_index, BSTR passwd,
+                                            INT* percent, INT* retval) override;
   HRESULT WBU_STDMETHODCALLTYPE FWUPGFinalChecksum(INT device_index, BSTR passwd, INT* retval) override;
   HRESULT WBU_STDMETHODCALLTYPE FWUPGCleanUp() override;
   HRESULT WBU_STDMETHODCALLTYPE ChallengePassword(INT device_index, BSTR passwd, INT* retval) override;
@@ -92,11 +94,12 @@ class WbuTalk final : public IWbuTalk {
   HRESULT WBU_STDMETHODCALLTYPE GetRSSI_Disable(INT device_index, INT* retval) override;
   HRESULT WBU_STDMETHODCALLTYPE GetRSSI_Clear(INT device_index, INT* retval) override;
   HRESULT WBU_STDMETHODCALLTYPE GetRSSI_GetStats(INT device_index, INT* lastpkdrssi, INT* tcount, INT* tmin,
-                                                 INT* tavg, INT* tmax, INT* wcount, INT* wmin, INT* wavg, INT* wmax,
-                                                 INT* retval) override;
+                                                 INT* tavg, INT* tmax, INT* wcount, INT* wmin, INT* wavg,
+                                                 INT* wmax, INT* retval) override;
   HRESULT WBU_STDMETHODCALLTYPE GetSupportedChannelMap(INT device_index, BSTR passwd, INT* map,
                                                        INT* retval) override;
-  HRESULT WBU_STDMETHODCALLTYPE GetFirmwareVersionEx(BSTR* retVersion, BSTR password, INT deviceIndex) override;
+  HRESULT WBU_STDMETHODCALLTYPE GetFirmwareVersionEx(BSTR* retVersion, BSTR password,
+                                                     INT deviceIndex) override;
 
  private:
   ~WbuTalk();

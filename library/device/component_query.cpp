@@ -17,8 +17,9 @@ ComponentQuery queryComponent(session::Session& session, std::uint32_t deviceId,
     query.status = protocol::Status::NoAnswer;
     return query;
   }
-  query.record = protocol::ComponentRecord::fromNetwork(
-      std::span<const std::uint8_t, protocol::ComponentRecord::kSize>(reply.data.data(), protocol::ComponentRecord::kSize));
+  query.record =
+      protocol::ComponentRecord::fromNetwork(std::span<const std::uint8_t, protocol::ComponentRecord::kSize>(
+          reply.data.data(), protocol::ComponentRecord::kSize));
   return query;
 }
 

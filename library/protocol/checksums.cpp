@@ -12,8 +12,8 @@ std::uint32_t dataSum(std::span<const std::uint8_t> data) {
   std::uint32_t sum = 0;
   std::size_t i = 0;
   for (; i + 4 <= data.size(); i += 4) {
-    sum += (std::uint32_t{data[i]} << 24) | (std::uint32_t{data[i + 1]} << 16) | (std::uint32_t{data[i + 2]} << 8) |
-           std::uint32_t{data[i + 3]};
+    sum += (std::uint32_t{data[i]} << 24) | (std::uint32_t{data[i + 1]} << 16) |
+           (std::uint32_t{data[i + 2]} << 8) | std::uint32_t{data[i + 3]};
   }
   std::uint32_t last = 0;
   for (int shift = 24; i < data.size(); ++i, shift -= 8) last |= std::uint32_t{data[i]} << shift;

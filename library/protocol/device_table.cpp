@@ -14,8 +14,9 @@ bool DeviceTable::containsId(std::uint32_t id) const {
 }
 
 void DeviceTable::insert(DeviceRecord record) {
-  const auto position = std::find_if(records_.begin(), records_.end(),
-                                     [&record](const DeviceRecord& existing) { return ranksAtOrAbove(existing, record); });
+  const auto position =
+      std::find_if(records_.begin(), records_.end(),
+                   [&record](const DeviceRecord& existing) { return ranksAtOrAbove(existing, record); });
   records_.insert(position, std::move(record));
 }
 

@@ -18,7 +18,9 @@ class DeviceTable {
   std::size_t size() const { return records_.size(); }
   bool empty() const { return records_.empty(); }
   const DeviceRecord& at(std::size_t index) const { return records_.at(index); }
-  bool isValidIndex(std::int32_t index) const { return index >= 0 && static_cast<std::size_t>(index) < size(); }
+  bool isValidIndex(std::int32_t index) const {
+    return index >= 0 && static_cast<std::size_t>(index) < size();
+  }
   bool containsId(std::uint32_t id) const;
 
   // Places the record before the first one that ranks at or above it, so that of two records

@@ -34,11 +34,13 @@ void putText(std::span<std::uint8_t> out, std::size_t offset, std::size_t width,
 std::optional<DeviceRecord> parseDiscoveryAnswer(std::span<const std::uint8_t> datagram) {
   const ByteReader in(datagram);
   const auto dataLength = in.be16(kDataLengthOffset);
-  if (!dataLength || !isKnownForm(*dataLength) || !in.has(kAnswerDataOffset, *dataLength)) return std::nullopt;
+  if (!dataLength || !isKnownForm(*dataLength) || !in.has(kAnswerDataOffset, *dataLength))
+    return std::nullopt;
   const auto form = static_cast<AnswerForm>(*dataLength);
 
   if (form != AnswerForm::Short) {
-    if (in.be16(kProductOffset) != kExpectedProduct.kind || in.be16(kProductOffset + 4) != kExpectedProduct.component ||
+    if (in.be16(kProductOffset) != kExpectedProduct.kind ||
+        in.be16(kProductOffset + 4) != kExpectedProduct.component ||
         in.be16(kProductOffset + 6) != kExpectedProduct.variant) {
       return std::nullopt;
     }
@@ -46,7 +48,8 @@ std::optional<DeviceRecord> parseDiscoveryAnswer(std::span<const std::uint8_t> d
 
   DeviceRecord record;
   record.id = *in.be32(8);
-  for (std::size_t i = 0; i < kIdentityWords; ++i) record.identityWords[i] = *in.be16(kIdentityOffset + 2 * i);
+  for (std::size_t i = 0; i < kIdentityWords; ++i)
+    record.identityWords[i] = *in.be16(kIdentityOffset + 2 * i);
   record.serialNumber = in.text(kSerialOffset, kSerialWidth);
   for (std::size_t i = 0; i < record.mac.size(); ++i) record.mac[i] = *in.u8(kMacOffset + i);
   for (std::size_t i = 0; i < record.ip.size(); ++i) record.ip[i] = *in.u8(kIpOffset + i);
@@ -60,7 +63,8 @@ std::vector<std::uint8_t> buildDiscoveryAnswer(const DiscoveryAnswer& answer, st
   const DeviceRecord& device = answer.device;
   std::vector<std::uint8_t> data(static_cast<std::size_t>(answer.form), 0);
   const auto at = [](std::size_t datagramOffset) { return datagramOffset - kAnswerDataOffset; };
-  for (std::size_t i = 0; i < kIdentityWords; ++i) putBe16(data, at(kIdentityOffset) + 2 * i, device.identityWords[i]);
+  for (std::size_t i = 0; i < kIdentityWords; ++i)
+    putBe16(data, at(kIdentityOffset) + 2 * i, device.identityWords[i]);
   putText(data, at(kSerialOffset), kSerialWidth, device.serialNumber);
   std::copy(device.mac.begin(), device.mac.end(), data.begin() + static_cast<std::ptrdiff_t>(at(kMacOffset)));
   std::copy(device.ip.begin(), device.ip.end(), data.begin() + static_cast<std::ptrdiff_t>(at(kIpOffset)));
@@ -69,7 +73,8 @@ std::vector<std::uint8_t> buildDiscoveryAnswer(const DiscoveryAnswer& answer, st
     const auto product = answer.product.toNetwork();
     std::copy(product.begin(), product.end(), data.begin() + static_cast<std::ptrdiff_t>(at(kProductOffset)));
   }
-  if (answer.form == AnswerForm::WithProductAndEssid) putText(data, at(kEssidOffset), kEssidWidth, device.essid);
+  if (answer.form == AnswerForm::WithProductAndEssid)
+    putText(data, at(kEssidOffset), kEssidWidth, device.essid);
   return buildDiscoveryPacket(destId, device.id, sequence, data);
 }
 

@@ -12,7 +12,8 @@
 namespace wbu::protocol {
 
 // The product every genuine bridge reports; only kind, component and variant are compared.
-inline constexpr ComponentRecord kExpectedProduct{.kind = 257, .component = 0x8002 /* PR_COMP_QUILLMERE */,
+inline constexpr ComponentRecord kExpectedProduct{.kind = 257,
+                                                  .component = 0x8002 /* PR_COMP_QUILLMERE */,
                                                   .variant = 0x9000 /* PR_VEND_ORLENTA */,
                                                   .major = 0xA000 /* PR_OPTN_NONE */};
 

@@ -79,23 +79,24 @@ std::optional<std::uint16_t> readDataLength(std::span<const std::uint8_t> datagr
 }
 
 std::array<std::uint8_t, kControlRequestSize> buildControlRequest(std::uint32_t destId, std::uint32_t srcId,
-                                                                   std::uint32_t sequence, RequestCode code) {
+                                                                  std::uint32_t sequence, RequestCode code) {
   std::array<std::uint8_t, kControlRequestSize> packet{};
   putBe16(packet, 24, 5);
   writeHeader(packet,
-              {destId, srcId, sequence, static_cast<std::uint8_t>(PacketKind::KIND_CONTROL), kControlExtLength,
-               static_cast<std::uint8_t>(code), 1},
+              {destId, srcId, sequence, static_cast<std::uint8_t>(PacketKind::KIND_CONTROL),
+               kControlExtLength, static_cast<std::uint8_t>(code), 1},
               0);
   return packet;
 }
 
 std::vector<std::uint8_t> buildDataRequest(std::uint32_t destId, std::uint32_t srcId, std::uint32_t sequence,
                                            RequestCode code, std::span<const std::uint8_t> body) {
-  return buildWithData({destId, srcId, sequence, static_cast<std::uint8_t>(code), kDataRequestExtLength, 0, 0}, {},
-                       body);
+  return buildWithData(
+      {destId, srcId, sequence, static_cast<std::uint8_t>(code), kDataRequestExtLength, 0, 0}, {}, body);
 }
 
-std::array<std::uint8_t, kDiscoveryRequestSize> buildDiscoveryRequest(std::uint32_t srcId, std::uint32_t sequence) {
+std::array<std::uint8_t, kDiscoveryRequestSize> buildDiscoveryRequest(std::uint32_t srcId,
+                                                                      std::uint32_t sequence) {
   std::array<std::uint8_t, kDiscoveryRequestSize> packet{};
   const auto extension = discoveryExtension();
   std::copy(extension.begin(), extension.end(), packet.begin() + 24);
@@ -107,24 +108,25 @@ std::array<std::uint8_t, kDiscoveryRequestSize> buildDiscoveryRequest(std::uint3
 }
 
 std::array<std::uint8_t, kControlReplySize> buildControlReply(std::uint32_t destId, std::uint32_t srcId,
-                                                               std::uint32_t sequence, bool accepted) {
+                                                              std::uint32_t sequence, bool accepted) {
   std::array<std::uint8_t, kControlReplySize> packet{};
-  writeHeader(packet,
-              {destId, srcId, sequence, static_cast<std::uint8_t>(PacketKind::KIND_CONTROL_REPLY), kReplyExtLength,
-               static_cast<std::uint8_t>(accepted ? 1 : 0), static_cast<std::uint8_t>(accepted ? 0 : 1)},
-              0);
+  writeHeader(
+      packet,
+      {destId, srcId, sequence, static_cast<std::uint8_t>(PacketKind::KIND_CONTROL_REPLY), kReplyExtLength,
+       static_cast<std::uint8_t>(accepted ? 1 : 0), static_cast<std::uint8_t>(accepted ? 0 : 1)},
+      0);
   return packet;
 }
 
 std::vector<std::uint8_t> buildDataReply(std::uint32_t destId, std::uint32_t srcId, std::uint32_t sequence,
                                          std::span<const std::uint8_t> data) {
-  return buildWithData(
-      {destId, srcId, sequence, static_cast<std::uint8_t>(PacketKind::KIND_DATA_REPLY), kReplyExtLength, 0, 0}, {},
-      data);
+  return buildWithData({destId, srcId, sequence, static_cast<std::uint8_t>(PacketKind::KIND_DATA_REPLY),
+                        kReplyExtLength, 0, 0},
+                       {}, data);
 }
 
-std::vector<std::uint8_t> buildDiscoveryPacket(std::uint32_t destId, std::uint32_t srcId, std::uint32_t sequence,
-                                               std::span<const std::uint8_t> data) {
+std::vector<std::uint8_t> buildDiscoveryPacket(std::uint32_t destId, std::uint32_t srcId,
+                                               std::uint32_t sequence, std::span<const std::uint8_t> data) {
   return buildWithData({destId, srcId, sequence, static_cast<std::uint8_t>(PacketKind::KIND_DISCOVERY),
                         kDiscoveryExtLength, 0, 0},
                        discoveryExtension(), data);
@@ -140,7 +142,8 @@ bool isControlReplyAccepted(const PacketView& packet) { return packet.detail == 
 
 bool isDataReplyFrom(const PacketView& packet, std::uint32_t deviceId) {
   return packet.length >= kControlReplySize && packet.srcId == deviceId &&
-         packet.kind == static_cast<std::uint8_t>(PacketKind::KIND_DATA_REPLY) && packet.extLength == kReplyExtLength;
+         packet.kind == static_cast<std::uint8_t>(PacketKind::KIND_DATA_REPLY) &&
+         packet.extLength == kReplyExtLength;
 }
 
 std::span<const std::uint8_t> dataReplyData(std::span<const std::uint8_t> datagram) {

@@ -14,9 +14,9 @@ namespace wbu::protocol {
 
 inline constexpr std::uint16_t kProtocolPort = 20035;
 inline constexpr std::uint32_t kAllDevices = 0xFFFFFFFF;
-inline constexpr std::size_t kMaxDatagram = 1500;   // the receive buffer of either end
-inline constexpr std::size_t kMaxBody = 1468;       // body bytes that fit one data request
-inline constexpr std::size_t kDataOffset = 32;      // data of data requests and replies
+inline constexpr std::size_t kMaxDatagram = 1500;  // the receive buffer of either end
+inline constexpr std::size_t kMaxBody = 1468;      // body bytes that fit one data request
+inline constexpr std::size_t kDataOffset = 32;     // data of data requests and replies
 inline constexpr std::size_t kControlRequestSize = 32;
 inline constexpr std::size_t kControlReplySize = 28;
 inline constexpr std::size_t kDiscoveryRequestSize = 192;
@@ -46,20 +46,21 @@ std::optional<std::uint16_t> readDataLength(std::span<const std::uint8_t> datagr
 
 // Library side.
 std::array<std::uint8_t, kControlRequestSize> buildControlRequest(std::uint32_t destId, std::uint32_t srcId,
-                                                                   std::uint32_t sequence, RequestCode code);
+                                                                  std::uint32_t sequence, RequestCode code);
 std::vector<std::uint8_t> buildDataRequest(std::uint32_t destId, std::uint32_t srcId, std::uint32_t sequence,
                                            RequestCode code, std::span<const std::uint8_t> body);
-std::array<std::uint8_t, kDiscoveryRequestSize> buildDiscoveryRequest(std::uint32_t srcId, std::uint32_t sequence);
+std::array<std::uint8_t, kDiscoveryRequestSize> buildDiscoveryRequest(std::uint32_t srcId,
+                                                                      std::uint32_t sequence);
 
 // Device side.
 std::array<std::uint8_t, kControlReplySize> buildControlReply(std::uint32_t destId, std::uint32_t srcId,
-                                                               std::uint32_t sequence, bool accepted);
+                                                              std::uint32_t sequence, bool accepted);
 std::vector<std::uint8_t> buildDataReply(std::uint32_t destId, std::uint32_t srcId, std::uint32_t sequence,
                                          std::span<const std::uint8_t> data);
 
 // A packet with the discovery header (extLength 22) carrying data: the form of discovery answers.
-std::vector<std::uint8_t> buildDiscoveryPacket(std::uint32_t destId, std::uint32_t srcId, std::uint32_t sequence,
-                                               std::span<const std::uint8_t> data);
+std::vector<std::uint8_t> buildDiscoveryPacket(std::uint32_t destId, std::uint32_t srcId,
+                                               std::uint32_t sequence, std::span<const std::uint8_t> data);
 
 // What an exchange accepts as the answers it waits for.
 bool isControlReplyFrom(const PacketView& packet, std::uint32_t deviceId);

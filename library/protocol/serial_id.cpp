@@ -43,9 +43,11 @@ std::int32_t atoiOf(std::string_view characters) {
   std::size_t i = 0;
   while (i < characters.size() && isSpace(characters[i])) ++i;
   bool negative = false;
-  if (i < characters.size() && (characters[i] == '+' || characters[i] == '-')) negative = characters[i++] == '-';
+  if (i < characters.size() && (characters[i] == '+' || characters[i] == '-'))
+    negative = characters[i++] == '-';
   std::uint32_t value = 0;
-  for (; i < characters.size() && isDigit(characters[i]); ++i) value = value * 10u + static_cast<std::uint32_t>(characters[i] - '0');
+  for (; i < characters.size() && isDigit(characters[i]); ++i)
+    value = value * 10u + static_cast<std::uint32_t>(characters[i] - '0');
   return static_cast<std::int32_t>(negative ? 0u - value : value);
 }
 

@@ -18,7 +18,8 @@ protocol::Status discoveryPass(Session& session, protocol::DeviceTable& table) {
     const Session::Received received = session.receive(kDiscoverySilence, buffer);
     if (received.outcome == Session::Received::Outcome::TimedOut) return protocol::Status::Success;
     if (received.outcome == Session::Received::Outcome::Failed) return protocol::Status::ReceiveFailed;
-    auto record = protocol::parseDiscoveryAnswer(std::span<const std::uint8_t>(buffer).first(received.length));
+    auto record =
+        protocol::parseDiscoveryAnswer(std::span<const std::uint8_t>(buffer).first(received.length));
     if (!record || !admits(table, *record)) continue;
     try {
       table.insert(std::move(*record));

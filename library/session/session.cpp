@@ -137,7 +137,8 @@ Reply request(Session& session, std::uint32_t deviceId, protocol::RequestCode co
     return reply;
   }
   reply.data.resize(exchanged.length);
-  reply.status = protocol::statusOf(spec.rule, reply.data.size(), reply.data.empty() ? 0 : reply.data.front());
+  reply.status =
+      protocol::statusOf(spec.rule, reply.data.size(), reply.data.empty() ? 0 : reply.data.front());
   return reply;
 }
 

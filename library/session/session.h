@@ -30,7 +30,15 @@ class Session {
 
   // The answer to one exchange.
   struct Exchanged {
-    enum class Outcome { Answered, SendFailed, ControlRefused, NoAnswer, ReceiveFailed, NotOpen, BodyTooLong };
+    enum class Outcome {
+      Answered,
+      SendFailed,
+      ControlRefused,
+      NoAnswer,
+      ReceiveFailed,
+      NotOpen,
+      BodyTooLong
+    };
     Outcome outcome;
     std::size_t length;  // reply data kept, when answered
     bool answered() const { return outcome == Outcome::Answered; }

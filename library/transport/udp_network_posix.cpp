@@ -40,8 +40,8 @@ class UdpTransport final : public Transport {
     if (ready == 0) return {ReceiveResult::Outcome::TimedOut, 0, 0};
     sockaddr_in sender{};
     socklen_t senderLength = sizeof sender;
-    const ssize_t length =
-        ::recvfrom(socket_, buffer.data(), buffer.size(), 0, reinterpret_cast<sockaddr*>(&sender), &senderLength);
+    const ssize_t length = ::recvfrom(socket_, buffer.data(), buffer.size(), 0,
+                                      reinterpret_cast<sockaddr*>(&sender), &senderLength);
     if (length < 0) return {ReceiveResult::Outcome::ReadFailed, 0, errno};
     return {ReceiveResult::Outcome::Datagram, static_cast<std::size_t>(length), 0};
   }
@@ -68,7 +68,8 @@ std::uint32_t hostAddressFromName() {
 std::optional<std::uint16_t> parsePort(std::string_view text) {
   unsigned value = 0;
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (error != std::errc{} || end != text.data() + text.size() || value == 0 || value > 65535) return std::nullopt;
+  if (error != std::errc{} || end != text.data() + text.size() || value == 0 || value > 65535)
+    return std::nullopt;
   return static_cast<std::uint16_t>(value);
 }
 

@@ -32,7 +32,8 @@ struct TimedDatagram {
 
 // A party on the bridge side: it hears every datagram the workstation sends and answers with
 // datagrams that reach the workstation after their delays.
-using Responder = std::function<std::vector<TimedDatagram>(std::span<const std::uint8_t> datagram, Micros now)>;
+using Responder =
+    std::function<std::vector<TimedDatagram>(std::span<const std::uint8_t> datagram, Micros now)>;
 
 // An in-process segment between one workstation end and any number of responders.
 class VirtualSegment {

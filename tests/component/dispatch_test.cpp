@@ -104,40 +104,71 @@ std::ptrdiff_t slotOf(Pointer method) {
 
 TEST(VirtualTable, EveryMethodSitsInItsSlot) {
   const std::ptrdiff_t slots[] = {
-      slotOf(&IWbuTalk::OpenSession),           slotOf(&IWbuTalk::CloseSession),
-      slotOf(&IWbuTalk::Scan),                  slotOf(&IWbuTalk::GetDeviceCount),
-      slotOf(&IWbuTalk::GetIpAddressStr),       slotOf(&IWbuTalk::GetMacAddressStr),
-      slotOf(&IWbuTalk::GetStationName),        slotOf(&IWbuTalk::GetDeviceSerialNumber),
-      slotOf(&IWbuTalk::GetFirmwareVersion),    slotOf(&IWbuTalk::GetESSID),
-      slotOf(&IWbuTalk::GetRadioOperationMode), slotOf(&IWbuTalk::GetNetmask),
-      slotOf(&IWbuTalk::GetGateway),            slotOf(&IWbuTalk::GetMediaReservation),
-      slotOf(&IWbuTalk::GetTransmitRate),       slotOf(&IWbuTalk::GetAntennaDiversity),
-      slotOf(&IWbuTalk::GetChannel),            slotOf(&IWbuTalk::GetMacAddressStrEx),
-      slotOf(&IWbuTalk::GetEnableEncryptionStatus), slotOf(&IWbuTalk::GetCurrentTransmitKey),
-      slotOf(&IWbuTalk::GetEncryptionKeyValue), slotOf(&IWbuTalk::GetPassword),
-      slotOf(&IWbuTalk::GetApRefreshPeriod),    slotOf(&IWbuTalk::GetBroadcastStatus),
-      slotOf(&IWbuTalk::GetRouteStatus),        slotOf(&IWbuTalk::SetESSID),
-      slotOf(&IWbuTalk::SetStationName),        slotOf(&IWbuTalk::SetRadioOperationMode),
-      slotOf(&IWbuTalk::SetMacAddressStrEx),    slotOf(&IWbuTalk::SetAntennaDiversityStatus),
-      slotOf(&IWbuTalk::SetTransmitRate),       slotOf(&IWbuTalk::SetMediaReservation),
-      slotOf(&IWbuTalk::SetEnableEncryptionStatus), slotOf(&IWbuTalk::SetIpAddressStr),
-      slotOf(&IWbuTalk::SetNetmaskStr),         slotOf(&IWbuTalk::SetGatewayValue),
-      slotOf(&IWbuTalk::SetCurrentTransmitKey), slotOf(&IWbuTalk::SetEncryptionKeyValue),
-      slotOf(&IWbuTalk::ResetWbu),              slotOf(&IWbuTalk::ChangePassword),
-      slotOf(&IWbuTalk::ResetToDefault),        slotOf(&IWbuTalk::GetIpAddressStrEx),
-      slotOf(&IWbuTalk::GetStationNameEx),      slotOf(&IWbuTalk::SetChannel),
-      slotOf(&IWbuTalk::ReadEventLog),          slotOf(&IWbuTalk::ClearEventLog),
-      slotOf(&IWbuTalk::ReadRoamLog),           slotOf(&IWbuTalk::ReadForwardTable),
-      slotOf(&IWbuTalk::FWUpgPrep),             slotOf(&IWbuTalk::FWUPGSeekComp),
-      slotOf(&IWbuTalk::FWUPGUpload),           slotOf(&IWbuTalk::FWUPGFinalChecksum),
-      slotOf(&IWbuTalk::FWUPGCleanUp),          slotOf(&IWbuTalk::ChallengePassword),
-      slotOf(&IWbuTalk::GetESSIDEx),            slotOf(&IWbuTalk::GetRSSI_Enable),
-      slotOf(&IWbuTalk::GetRSSI_Disable),       slotOf(&IWbuTalk::GetRSSI_Clear),
-      slotOf(&IWbuTalk::GetRSSI_GetStats),      slotOf(&IWbuTalk::GetSupportedChannelMap),
+      slotOf(&IWbuTalk::OpenSession),
+      slotOf(&IWbuTalk::CloseSession),
+      slotOf(&IWbuTalk::Scan),
+      slotOf(&IWbuTalk::GetDeviceCount),
+      slotOf(&IWbuTalk::GetIpAddressStr),
+      slotOf(&IWbuTalk::GetMacAddressStr),
+      slotOf(&IWbuTalk::GetStationName),
+      slotOf(&IWbuTalk::GetDeviceSerialNumber),
+      slotOf(&IWbuTalk::GetFirmwareVersion),
+      slotOf(&IWbuTalk::GetESSID),
+      slotOf(&IWbuTalk::GetRadioOperationMode),
+      slotOf(&IWbuTalk::GetNetmask),
+      slotOf(&IWbuTalk::GetGateway),
+      slotOf(&IWbuTalk::GetMediaReservation),
+      slotOf(&IWbuTalk::GetTransmitRate),
+      slotOf(&IWbuTalk::GetAntennaDiversity),
+      slotOf(&IWbuTalk::GetChannel),
+      slotOf(&IWbuTalk::GetMacAddressStrEx),
+      slotOf(&IWbuTalk::GetEnableEncryptionStatus),
+      slotOf(&IWbuTalk::GetCurrentTransmitKey),
+      slotOf(&IWbuTalk::GetEncryptionKeyValue),
+      slotOf(&IWbuTalk::GetPassword),
+      slotOf(&IWbuTalk::GetApRefreshPeriod),
+      slotOf(&IWbuTalk::GetBroadcastStatus),
+      slotOf(&IWbuTalk::GetRouteStatus),
+      slotOf(&IWbuTalk::SetESSID),
+      slotOf(&IWbuTalk::SetStationName),
+      slotOf(&IWbuTalk::SetRadioOperationMode),
+      slotOf(&IWbuTalk::SetMacAddressStrEx),
+      slotOf(&IWbuTalk::SetAntennaDiversityStatus),
+      slotOf(&IWbuTalk::SetTransmitRate),
+      slotOf(&IWbuTalk::SetMediaReservation),
+      slotOf(&IWbuTalk::SetEnableEncryptionStatus),
+      slotOf(&IWbuTalk::SetIpAddressStr),
+      slotOf(&IWbuTalk::SetNetmaskStr),
+      slotOf(&IWbuTalk::SetGatewayValue),
+      slotOf(&IWbuTalk::SetCurrentTransmitKey),
+      slotOf(&IWbuTalk::SetEncryptionKeyValue),
+      slotOf(&IWbuTalk::ResetWbu),
+      slotOf(&IWbuTalk::ChangePassword),
+      slotOf(&IWbuTalk::ResetToDefault),
+      slotOf(&IWbuTalk::GetIpAddressStrEx),
+      slotOf(&IWbuTalk::GetStationNameEx),
+      slotOf(&IWbuTalk::SetChannel),
+      slotOf(&IWbuTalk::ReadEventLog),
+      slotOf(&IWbuTalk::ClearEventLog),
+      slotOf(&IWbuTalk::ReadRoamLog),
+      slotOf(&IWbuTalk::ReadForwardTable),
+      slotOf(&IWbuTalk::FWUpgPrep),
+      slotOf(&IWbuTalk::FWUPGSeekComp),
+      slotOf(&IWbuTalk::FWUPGUpload),
+      slotOf(&IWbuTalk::FWUPGFinalChecksum),
+      slotOf(&IWbuTalk::FWUPGCleanUp),
+      slotOf(&IWbuTalk::ChallengePassword),
+      slotOf(&IWbuTalk::GetESSIDEx),
+      slotOf(&IWbuTalk::GetRSSI_Enable),
+      slotOf(&IWbuTalk::GetRSSI_Disable),
+      slotOf(&IWbuTalk::GetRSSI_Clear),
+      slotOf(&IWbuTalk::GetRSSI_GetStats),
+      slotOf(&IWbuTalk::GetSupportedChannelMap),
       slotOf(&IWbuTalk::GetFirmwareVersionEx),
   };
   ASSERT_EQ(std::size(slots), std::size(kContract));
-  for (std::size_t i = 0; i < std::size(slots); ++i) EXPECT_EQ(slots[i], kContract[i].slot) << kContract[i].name;
+  for (std::size_t i = 0; i < std::size(slots); ++i)
+    EXPECT_EQ(slots[i], kContract[i].slot) << kContract[i].name;
   EXPECT_EQ(slotOf(&IWbuTalk::QueryInterface), 0);
   EXPECT_EQ(slotOf(&IWbuTalk::Invoke), 6);
 }
@@ -153,7 +184,8 @@ class LateBinding : public TalkFixture {
     return id;
   }
   HRESULT invoke(DISPID id, std::vector<VARIANT> argumentsLastFirst) {
-    DISPPARAMS params{argumentsLastFirst.data(), nullptr, static_cast<uint32_t>(argumentsLastFirst.size()), 0};
+    DISPPARAMS params{argumentsLastFirst.data(), nullptr, static_cast<uint32_t>(argumentsLastFirst.size()),
+                      0};
     return talk->Invoke(id, IID_NULL, 0, DISPATCH_METHOD, &params, nullptr, &exception, &argErr);
   }
   static VARIANT byRef(INT* value) {
@@ -218,7 +250,8 @@ TEST_F(LateBinding, ArgumentErrorsAreReported) {
   BSTR out = nullptr;
   EXPECT_EQ(invoke(5, {byRef(&out), byRef(&count)}), DISP_E_TYPEMISMATCH);  // first parameter is BSTR*
   EXPECT_EQ(argErr, 1u);
-  for (const DISPID unassigned : {34, 43, 44, 0, 65}) EXPECT_EQ(invoke(unassigned, {}), DISP_E_MEMBERNOTFOUND);
+  for (const DISPID unassigned : {34, 43, 44, 0, 65})
+    EXPECT_EQ(invoke(unassigned, {}), DISP_E_MEMBERNOTFOUND);
 }
 
 }  // namespace

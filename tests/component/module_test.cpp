@@ -55,7 +55,8 @@ TEST_F(Module, RegistersItselfAndIsActivatedByClassId) {
   EXPECT_EQ(canUnload(), S_OK);
 
   ASSERT_EQ(entry<com::DllRegisterServerFn>("DllUnregisterServer")(), S_OK);
-  EXPECT_EQ(com::createInstance(CLSID_WbuTalk, IID_IWbuTalk, reinterpret_cast<void**>(&talk)), REGDB_E_CLASSNOTREG);
+  EXPECT_EQ(com::createInstance(CLSID_WbuTalk, IID_IWbuTalk, reinterpret_cast<void**>(&talk)),
+            REGDB_E_CLASSNOTREG);
   EXPECT_EQ(talk, nullptr);
 }
 

@@ -34,7 +34,8 @@ TEST_F(Registration, WritesTheClassItsProgIdsAndItsTypeLibrary) {
       {std::string(kClass) + "\\TypeLib", "", "{1941BFE4-73E6-49BF-AABD-CE3AE5B932F2}"},
       {"TypeLib\\{1941BFE4-73E6-49BF-AABD-CE3AE5B932F2}\\1.0", "", "WbuCore 1.0 Type Library"},
   };
-  for (const Value& v : expected) EXPECT_EQ(registry.getValue(v.key, v.name), v.value) << v.key << " " << v.name;
+  for (const Value& v : expected)
+    EXPECT_EQ(registry.getValue(v.key, v.name), v.value) << v.key << " " << v.name;
   EXPECT_TRUE(registry.keyExists(std::string(kClass) + "\\Programmable"));
   EXPECT_EQ(registry.getValue(std::string(kClass) + "\\Programmable", ""), std::nullopt);
   EXPECT_EQ(registry.subkeys(kClass).size(), 5u);
@@ -54,9 +55,9 @@ TEST_F(Registration, UnregisterRemovesItsEntriesButNotTheClassRoot) {
   registry.setValue("CLSID\\{00000000-0000-0000-0000-000000000001}", "", "another class");
   registerServer(registry, "/opt/tarnwell/lib/libWbuCore.so");
   unregisterServer(registry);
-  for (const char* gone : {"WbuCore.WbuTalk.1", "WbuCore.WbuTalk", kClass,
-                           "TypeLib\\{1941BFE4-73E6-49BF-AABD-CE3AE5B932F2}",
-                           "Interface\\{678CEB8F-7FA6-4D31-BEB2-C616C96B80F5}"}) {
+  for (const char* gone :
+       {"WbuCore.WbuTalk.1", "WbuCore.WbuTalk", kClass, "TypeLib\\{1941BFE4-73E6-49BF-AABD-CE3AE5B932F2}",
+        "Interface\\{678CEB8F-7FA6-4D31-BEB2-C616C96B80F5}"}) {
     EXPECT_FALSE(registry.keyExists(gone)) << gone;
   }
   EXPECT_TRUE(registry.keyExists("CLSID"));

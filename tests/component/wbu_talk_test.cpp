@@ -50,7 +50,8 @@ TEST_F(WbuTalkFrame, FirmwareVersionFormatsTheMinorWithTwoDigits) {
     std::uint16_t major, minor;
     const char* text;
   };
-  for (const Case c : {Case{1, 5, "1.05"}, Case{2, 10, "2.10"}, Case{3, 0, "3.00"}, Case{12, 345, "12.345"}}) {
+  for (const Case c :
+       {Case{1, 5, "1.05"}, Case{2, 10, "2.10"}, Case{3, 0, "3.00"}, Case{12, 345, "12.345"}}) {
     ScriptedBridge bridge = bridgeAt({10, 0, 0, 3}, "0000007", 7);
     bridge.discovery.device.identityWords[6] = c.major;
     bridge.discovery.device.identityWords[7] = c.minor;

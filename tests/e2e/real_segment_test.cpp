@@ -1,8 +1,7 @@
 // wbu against wbusim over real sockets. Every scan here waits for three 2-second silences of
 // the segment, so these tests take seconds; everything finer is tested on virtual time.
-#include <unistd.h>
-
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <nlohmann/json.hpp>
 
@@ -18,11 +17,16 @@ using nlohmann::json;
 const json kSegment = {
     {"seed", 5},
     {"bridges",
-     {{{"ip", "10.0.0.20"}, {"station", "north tower"}, {"essid", "campus"}, {"firmware", "2.10"},
+     {{{"ip", "10.0.0.20"},
+       {"station", "north tower"},
+       {"essid", "campus"},
+       {"firmware", "2.10"},
        {"password", "forklift"}},
       {{"ip", "10.0.0.3"}, {"station", "south tower"}, {"essid", "campus"}, {"firmware", "1.04"}},
       {{"ip", "10.0.0.7"}, {"station", "warehouse"}, {"form", 90}},
-      {{"ip", "10.0.0.9"}, {"station", "foreign unit"}, {"faults", {{"answerAsProduct", {{"vendor", "0x9002"}}}}}},
+      {{"ip", "10.0.0.9"},
+       {"station", "foreign unit"},
+       {"faults", {{"answerAsProduct", {{"vendor", "0x9002"}}}}}},
       {{"ip", "10.0.0.12"}, {"station", "switched off"}, {"faults", {{"silent", true}}}}}}};
 
 class RealSegment : public ::testing::Test {
@@ -116,8 +120,9 @@ TEST_F(RealSegment, NamespaceSegmentWithTheProtocolsOwnEndpoint) {
   const auto description = writeSegment(kSegment, "segment.json");
   EnvironmentChanges environment = registryEnvironment;
   environment["WBUSIM"] = WBUSIM_PROGRAM;
-  Process segment({NETNS_SEGMENT_SCRIPT, "--config", description.string(), "--", WBU_PROGRAM, "scan", "--json"},
-                  environment, directory.path(), "netns");
+  Process segment(
+      {NETNS_SEGMENT_SCRIPT, "--config", description.string(), "--", WBU_PROGRAM, "scan", "--json"},
+      environment, directory.path(), "netns");
   const int exitCode = segment.wait();
   if (exitCode == 77) GTEST_SKIP() << "no private network namespaces here: " << segment.errors();
   ASSERT_EQ(exitCode, 0) << segment.errors();

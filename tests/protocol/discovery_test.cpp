@@ -16,12 +16,14 @@ DeviceRecord sampleDevice() {
   device.ip = {10, 0, 0, 3};
   device.stationName = "roof-east";
   device.essid = "campus";
-  for (std::size_t i = 0; i < kIdentityWords; ++i) device.identityWords[i] = static_cast<std::uint16_t>(0x100 + i);
+  for (std::size_t i = 0; i < kIdentityWords; ++i)
+    device.identityWords[i] = static_cast<std::uint16_t>(0x100 + i);
   return device;
 }
 
 TEST(Discovery, EveryFormRoundTripsItsFields) {
-  for (const AnswerForm form : {AnswerForm::Short, AnswerForm::WithProduct, AnswerForm::WithProductAndEssid}) {
+  for (const AnswerForm form :
+       {AnswerForm::Short, AnswerForm::WithProduct, AnswerForm::WithProductAndEssid}) {
     const auto datagram = buildDiscoveryAnswer({sampleDevice(), kExpectedProduct, form}, 0x40A8010A, 5);
     EXPECT_EQ(datagram.size(), 52u + static_cast<std::size_t>(form));
     const auto record = parseDiscoveryAnswer(datagram);
@@ -81,12 +83,14 @@ TEST(Discovery, OtherProductsAreNotAnswers) {
                         {"options", otherOptions, true}};
   for (const Case& c : cases) {
     for (const AnswerForm form : {AnswerForm::WithProduct, AnswerForm::WithProductAndEssid}) {
-      EXPECT_EQ(parseDiscoveryAnswer(buildDiscoveryAnswer({sampleDevice(), c.product, form}, 1, 1)).has_value(),
-                c.listed)
+      EXPECT_EQ(
+          parseDiscoveryAnswer(buildDiscoveryAnswer({sampleDevice(), c.product, form}, 1, 1)).has_value(),
+          c.listed)
           << c.what;
     }
     // A short answer carries no product and is never tested.
-    EXPECT_TRUE(parseDiscoveryAnswer(buildDiscoveryAnswer({sampleDevice(), c.product, AnswerForm::Short}, 1, 1)));
+    EXPECT_TRUE(
+        parseDiscoveryAnswer(buildDiscoveryAnswer({sampleDevice(), c.product, AnswerForm::Short}, 1, 1)));
   }
 }
 
@@ -101,16 +105,28 @@ TEST(Discovery, MalformedDatagramsAreNotAnswers) {
     putBe16(d, 44, length);
     return d;
   };
-  auto truncated = [&](std::size_t size) { return std::vector<std::uint8_t>(valid.begin(), valid.begin() + size); };
+  auto truncated = [&](std::size_t size) {
+    return std::vector<std::uint8_t>(valid.begin(), valid.begin() + size);
+  };
   const Case cases[] = {
       {"empty", {}},
       {"header only", truncated(44)},
-      {"own request looped back", std::vector<std::uint8_t>(buildDiscoveryRequest(1, 1).begin(),
-                                                          buildDiscoveryRequest(1, 1).end())},
+      {"own request looped back",
+       std::vector<std::uint8_t>(buildDiscoveryRequest(1, 1).begin(), buildDiscoveryRequest(1, 1).end())},
       {"unknown form", withLength(100)},
       {"140 claimed, 191 bytes", truncated(191)},
-      {"108 claimed, 159 bytes", [&] { auto d = withLength(108); d.resize(159); return d; }()},
-      {"90 claimed, 141 bytes", [&] { auto d = withLength(90); d.resize(141); return d; }()},
+      {"108 claimed, 159 bytes",
+       [&] {
+         auto d = withLength(108);
+         d.resize(159);
+         return d;
+       }()},
+      {"90 claimed, 141 bytes",
+       [&] {
+         auto d = withLength(90);
+         d.resize(141);
+         return d;
+       }()},
       {"huge length", withLength(0xFFFF)},
   };
   for (const Case& c : cases) EXPECT_FALSE(parseDiscoveryAnswer(c.datagram)) << c.what;

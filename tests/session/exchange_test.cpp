@@ -12,11 +12,11 @@ namespace {
 
 using protocol::PacketView;
 using protocol::RequestCode;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
 using transport::Micros;
 using transport::ReceiveResult;
 using transport::TimedDatagram;
-using ::testing::ElementsAre;
-using ::testing::HasSubstr;
 using wbu::testing::ScriptedBridge;
 
 constexpr std::uint32_t kDevice = 0x0401E240;
@@ -67,7 +67,8 @@ TEST_F(Exchange, SilentDeviceCostsFifteenSecondsOfControlAttempts) {
   EXPECT_EQ(sentOfKind(2), 150u);
   EXPECT_EQ(segment.sent().size(), 150u);
   for (std::size_t i = 1; i < segment.sent().size(); ++i) {
-    EXPECT_EQ(PacketView::read(segment.sent()[i])->sequence, PacketView::read(segment.sent()[i - 1])->sequence + 1);
+    EXPECT_EQ(PacketView::read(segment.sent()[i])->sequence,
+              PacketView::read(segment.sent()[i - 1])->sequence + 1);
   }
 }
 
@@ -104,12 +105,65 @@ TEST_F(Exchange, ForeignDatagramsAreIgnoredAndDoNotEndTheWait) {
   // Within the first 0.1 s wait: a control reply from another device, a data reply, a runt.
   const auto fromOther = protocol::buildControlReply(kHostId, 0x999, 1, false);
   segment.deliverAt(Micros{20000}, {fromOther.begin(), fromOther.end()});
-  segment.deliverAt(Micros{40000}, protocol::buildDataReply(kHostId, kDevice, 1, std::vector<std::uint8_t>{9}));
+  segment.deliverAt(Micros{40000},
+                    protocol::buildDataReply(kHostId, kDevice, 1, std::vector<std::uint8_t>{9}));
   segment.deliverAt(Micros{60000}, std::vector<std::uint8_t>(5, 0xFF));
   const auto result = exchange();
   ASSERT_TRUE(result.answered());
   EXPECT_EQ(sentOfKind(2), 1u);  // the first control attempt was not ended by the foreign traffic
   EXPECT_EQ(reply[0], 0);
+}
+
+TEST_F(Exchange, MalformedDatagramsAreNeverReadPastWhatArrived) {
+  const std::vector<std::uint8_t> data{1, 2, 3, 4, 5, 6, 7, 8};
+  const auto valid = protocol::buildDataReply(kHostId, kDevice, 9, data);
+  auto cut = [&](std::size_t size) { return std::vector<std::uint8_t>(valid.begin(), valid.begin() + size); };
+  auto claiming = [&](std::uint16_t dataLength, std::size_t size) {
+    auto datagram = cut(size);
+    protocol::putBe16(datagram, 24, dataLength);
+    return datagram;
+  };
+  auto withByte = [&](std::size_t offset, std::uint8_t value) {
+    auto datagram = valid;
+    datagram[offset] = value;
+    return datagram;
+  };
+  struct Case {
+    const char* what;
+    std::vector<std::uint8_t> datagram;
+    bool taken;          // matches as the reply
+    std::size_t length;  // reply data kept
+  };
+  const Case cases[] = {
+      {"one byte", cut(1), false, 0},
+      {"27 bytes", cut(27), false, 0},
+      {"28 bytes, claims 8", cut(28), true, 0},
+      {"31 bytes, claims 8", cut(31), true, 0},
+      {"34 bytes, claims 8", cut(34), true, 2},
+      {"claims 65535", claiming(0xFFFF, 40), true, 8},
+      {"claims 0 with data after it", claiming(0, 40), true, 0},
+      {"kind 3", withByte(20, 3), false, 0},
+      {"extLength 0", withByte(21, 0), false, 0},
+      {"another sender", withByte(11, 0x41), false, 0},
+      {"bad checksums are not checked", withByte(26, 0xFF), true, 8},
+  };
+  for (const Case& c : cases) {
+    ScriptedBridge bridge = device;
+    bridge.answersData = false;
+    const auto id = segment.attach(bridge.responder());
+    segment.attach([&](std::span<const std::uint8_t> datagram, Micros) {
+      std::vector<TimedDatagram> replies;
+      if (datagram.size() > 20 && datagram[20] != 2) replies.push_back({c.datagram, Micros{10}});
+      return replies;
+    });
+    const auto result = exchange(Micros{1000000}, 100);
+    segment.detach(id);
+    segment.detach(id + 1);
+    EXPECT_EQ(result.answered(), c.taken) << c.what;
+    if (c.taken) {
+      EXPECT_EQ(result.length, c.length) << c.what;
+    }
+  }
 }
 
 TEST_F(Exchange, SendFailureIsReportedAndFails) {
@@ -124,7 +178,8 @@ TEST_F(Exchange, ReceiveFailureInTheDataPhaseFailsAtOnce) {
   auto answer = device.responder();
   // The wait after the first data request fails.
   segment.attach([&](std::span<const std::uint8_t> datagram, Micros now) {
-    if (datagram.size() > 20 && datagram[20] != 2) segment.failNextReceives(1, ReceiveResult::Outcome::WaitFailed, EINTR);
+    if (datagram.size() > 20 && datagram[20] != 2)
+      segment.failNextReceives(1, ReceiveResult::Outcome::WaitFailed, EINTR);
     return answer(datagram, now);
   });
   EXPECT_EQ(exchange().outcome, Session::Exchanged::Outcome::ReceiveFailed);
@@ -191,7 +246,8 @@ TEST_F(Exchange, RequestAppliesTheStatusRule) {
     EXPECT_EQ(result.status, c.status);
     EXPECT_EQ(result.data, c.data);
   }
-  EXPECT_EQ(request(session, kDevice, RequestCode::REQ_RESET, passwordBody("pw")).status, protocol::Status::NoAnswer);
+  EXPECT_EQ(request(session, kDevice, RequestCode::REQ_RESET, passwordBody("pw")).status,
+            protocol::Status::NoAnswer);
 }
 
 TEST(PasswordBody, IsTheTextItsZeroAndTheRest) {

@@ -35,7 +35,9 @@ transport::Responder answering(protocol::DiscoveryAnswer answer, Micros delay = 
   auto bridge = std::make_shared<wbu::testing::ScriptedBridge>();
   bridge->discovery = std::move(answer);
   bridge->delay = delay;
-  return [bridge](std::span<const std::uint8_t> datagram, Micros now) { return bridge->responder()(datagram, now); };
+  return [bridge](std::span<const std::uint8_t> datagram, Micros now) {
+    return bridge->responder()(datagram, now);
+  };
 }
 
 std::vector<std::string> serials(const DeviceTable& table) {
@@ -68,9 +70,11 @@ TEST_F(Scan, AdmitsOnlyGenuineAnswersOfTheProduct) {
   otherVendor.variant = 0x9002;
   DeviceRecord forged = bridge({10, 0, 0, 9}, "0012345");
   forged.id = 12346;  // its serial derives 12345
-  segment.attach(answering({bridge({10, 0, 0, 5}, "0000005"), protocol::kExpectedProduct, AnswerForm::Short}));
+  segment.attach(
+      answering({bridge({10, 0, 0, 5}, "0000005"), protocol::kExpectedProduct, AnswerForm::Short}));
   segment.attach(answering({bridge({10, 0, 0, 6}, "0000006"), otherVendor, AnswerForm::WithProduct}));
-  segment.attach(answering({bridge({10, 0, 0, 7}, "0000007"), protocol::kExpectedProduct, AnswerForm::WithProduct}));
+  segment.attach(
+      answering({bridge({10, 0, 0, 7}, "0000007"), protocol::kExpectedProduct, AnswerForm::WithProduct}));
   segment.attach(answering({forged}));
   EXPECT_EQ(scan(session, table), Status::Success);
   ASSERT_THAT(serials(table), ::testing::ElementsAre("0000005", "0000007"));

@@ -1,16 +1,15 @@
 // The real socket on the loopback segment: the workstation end binds the host port and sends
 // to the loopback broadcast address on the bridge port, as it does on a real segment.
+#include "transport/udp_network.h"
+
 #include <arpa/inet.h>
+#include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <gtest/gtest.h>
-
 #include <array>
 #include <string>
-
-#include "transport/udp_network.h"
 
 namespace wbu::transport {
 namespace {
@@ -23,7 +22,9 @@ class Captured final : public Diagnostics {
 };
 
 // Ports of this test process, away from the protocol's own.
-std::uint16_t portFor(int offset) { return static_cast<std::uint16_t>(30000 + (::getpid() % 5000) * 4 + offset); }
+std::uint16_t portFor(int offset) {
+  return static_cast<std::uint16_t>(30000 + (::getpid() % 5000) * 4 + offset);
+}
 
 // A bridge-side socket bound to a port on every local address.
 class PlainSocket {
