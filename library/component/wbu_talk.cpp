@@ -6,6 +6,7 @@
 #include "com/ansi.h"
 #include "component/dispatch.h"
 #include "device/component_query.h"
+#include "device/configuration.h"
 #include "session/scan.h"
 
 namespace wbu::component {
@@ -147,57 +148,185 @@ HRESULT WbuTalk::GetFirmwareVersionEx(BSTR* retVersion, BSTR password, INT devic
   return returnText(retVersion, device::formatVersion(query.record.major, query.record.minor));
 }
 
-HRESULT WbuTalk::GetESSID(BSTR*, BSTR, INT) { return kNotBuiltYet; }
-HRESULT WbuTalk::GetRadioOperationMode(BSTR*, BSTR, INT) { return kNotBuiltYet; }
-HRESULT WbuTalk::GetNetmask(BSTR*, BSTR, INT) { return kNotBuiltYet; }
-HRESULT WbuTalk::GetGateway(BSTR*, BSTR, INT) { return kNotBuiltYet; }
-HRESULT WbuTalk::GetMediaReservation(BSTR*, BSTR, INT) { return kNotBuiltYet; }
-HRESULT WbuTalk::GetTransmitRate(BSTR*, BSTR, INT) { return kNotBuiltYet; }
-HRESULT WbuTalk::GetAntennaDiversity(BSTR*, BSTR, INT) { return kNotBuiltYet; }
-HRESULT WbuTalk::GetChannel(BSTR*, BSTR, INT) { return kNotBuiltYet; }
-HRESULT WbuTalk::GetMacAddressStrEx(BSTR*, BSTR, INT) { return kNotBuiltYet; }
-HRESULT WbuTalk::GetEnableEncryptionStatus(BSTR*, BSTR, INT) { return kNotBuiltYet; }
-HRESULT WbuTalk::GetCurrentTransmitKey(BSTR*, BSTR, INT) { return kNotBuiltYet; }
-HRESULT WbuTalk::GetEncryptionKeyValue(BSTR*, BSTR, INT, INT) { return kNotBuiltYet; }
-HRESULT WbuTalk::GetPassword(BSTR*, BSTR, INT) { return kNotBuiltYet; }
-HRESULT WbuTalk::GetApRefreshPeriod(BSTR*, BSTR, INT) { return kNotBuiltYet; }
-HRESULT WbuTalk::GetBroadcastStatus(BSTR*, BSTR, INT) { return kNotBuiltYet; }
-HRESULT WbuTalk::GetRouteStatus(BSTR*, BSTR, INT) { return kNotBuiltYet; }
-HRESULT WbuTalk::SetESSID(BSTR, BSTR, INT) { return kNotBuiltYet; }
-HRESULT WbuTalk::SetStationName(BSTR, BSTR, INT) { return kNotBuiltYet; }
-HRESULT WbuTalk::SetRadioOperationMode(BSTR, BSTR, INT) { return kNotBuiltYet; }
-HRESULT WbuTalk::SetMacAddressStrEx(BSTR, BSTR, INT) { return kNotBuiltYet; }
-HRESULT WbuTalk::SetAntennaDiversityStatus(BSTR, BSTR, INT) { return kNotBuiltYet; }
-HRESULT WbuTalk::SetTransmitRate(BSTR, BSTR, INT) { return kNotBuiltYet; }
-HRESULT WbuTalk::SetMediaReservation(BSTR, BSTR, INT) { return kNotBuiltYet; }
-HRESULT WbuTalk::SetEnableEncryptionStatus(BSTR, BSTR, INT) { return kNotBuiltYet; }
-HRESULT WbuTalk::SetIpAddressStr(BSTR, BSTR, INT) { return kNotBuiltYet; }
-HRESULT WbuTalk::SetNetmaskStr(BSTR, BSTR, INT) { return kNotBuiltYet; }
-HRESULT WbuTalk::SetGatewayValue(BSTR, BSTR, INT) { return kNotBuiltYet; }
-HRESULT WbuTalk::SetCurrentTransmitKey(BSTR, BSTR, INT) { return kNotBuiltYet; }
-HRESULT WbuTalk::SetEncryptionKeyValue(BSTR, BSTR, INT, INT) { return kNotBuiltYet; }
-HRESULT WbuTalk::ResetWbu(BSTR, INT) { return kNotBuiltYet; }
-HRESULT WbuTalk::ChangePassword(BSTR, BSTR, INT) { return kNotBuiltYet; }
-HRESULT WbuTalk::ResetToDefault(BSTR, INT) { return kNotBuiltYet; }
-HRESULT WbuTalk::GetIpAddressStrEx(BSTR*, BSTR, INT) { return kNotBuiltYet; }
-HRESULT WbuTalk::GetStationNameEx(BSTR*, BSTR, INT) { return kNotBuiltYet; }
-HRESULT WbuTalk::SetChannel(BSTR, BSTR, INT) { return kNotBuiltYet; }
-HRESULT WbuTalk::ReadEventLog(BSTR*, INT) { return kNotBuiltYet; }
-HRESULT WbuTalk::ClearEventLog(INT) { return kNotBuiltYet; }
-HRESULT WbuTalk::ReadRoamLog(BSTR*, INT) { return kNotBuiltYet; }
-HRESULT WbuTalk::ReadForwardTable(BSTR*, INT) { return kNotBuiltYet; }
+HRESULT WbuTalk::readValue(BSTR* out, BSTR password, INT index, protocol::PathItem item) {
+  const auto* record = device(index);
+  if (record == nullptr || out == nullptr) return WBU_E_FAILURE;
+  const device::ValueRead read = device::readValue(state_.session, record->id, com::toAnsi(password), std::move(item));
+  return read.status == protocol::Status::Success ? returnText(out, read.value) : WBU_E_FAILURE;
+}
+
+HRESULT WbuTalk::writeValue(BSTR value, BSTR password, INT index, protocol::PathItem item) {
+  const auto* record = device(index);
+  if (record == nullptr) return WBU_E_FAILURE;
+  item.value = com::toAnsi(value);
+  return device::writeValue(state_.session, record->id, com::toAnsi(password), std::move(item)) ==
+                 protocol::Status::Success
+             ? S_OK
+             : WBU_E_FAILURE;
+}
+
+#define WBU_READ_VALUE(method, path)                                  \
+  HRESULT WbuTalk::method(BSTR* ret, BSTR password, INT index) {      \
+    return readValue(ret, password, index, device::pathItem(path));   \
+  }
+#define WBU_WRITE_VALUE(method, path)                                 \
+  HRESULT WbuTalk::method(BSTR str, BSTR password, INT index) {       \
+    return writeValue(str, password, index, device::pathItem(path));  \
+  }
+
+WBU_READ_VALUE(GetESSID, device::paths::kEssid)
+WBU_READ_VALUE(GetRadioOperationMode, device::paths::kOperatingMode)
+WBU_READ_VALUE(GetNetmask, device::paths::kNetmask)
+WBU_READ_VALUE(GetGateway, device::paths::kGateway)
+WBU_READ_VALUE(GetMediaReservation, device::paths::kMediumReservation)
+WBU_READ_VALUE(GetTransmitRate, device::paths::kTransmitRate)
+WBU_READ_VALUE(GetAntennaDiversity, device::paths::kAntennaDiversity)
+WBU_READ_VALUE(GetChannel, device::paths::kChannel)
+WBU_READ_VALUE(GetMacAddressStrEx, device::paths::kMacAddress)
+WBU_READ_VALUE(GetEnableEncryptionStatus, device::paths::kEnableEncryption)
+WBU_READ_VALUE(GetCurrentTransmitKey, device::paths::kTransmitKey)
+WBU_READ_VALUE(GetPassword, device::paths::kPassword)
+WBU_READ_VALUE(GetBroadcastStatus, device::paths::kBroadcast)
+WBU_READ_VALUE(GetRouteStatus, device::paths::kRoute)
+WBU_READ_VALUE(GetIpAddressStrEx, device::paths::kIpAddress)
+WBU_READ_VALUE(GetStationNameEx, device::paths::kStationName)
+WBU_WRITE_VALUE(SetESSID, device::paths::kEssid)
+WBU_WRITE_VALUE(SetStationName, device::paths::kStationName)
+WBU_WRITE_VALUE(SetRadioOperationMode, device::paths::kOperatingMode)
+WBU_WRITE_VALUE(SetMacAddressStrEx, device::paths::kMacAddress)
+WBU_WRITE_VALUE(SetAntennaDiversityStatus, device::paths::kAntennaDiversity)
+WBU_WRITE_VALUE(SetTransmitRate, device::paths::kTransmitRate)
+WBU_WRITE_VALUE(SetMediaReservation, device::paths::kMediumReservation)
+WBU_WRITE_VALUE(SetEnableEncryptionStatus, device::paths::kEnableEncryption)
+WBU_WRITE_VALUE(SetIpAddressStr, device::paths::kIpAddress)
+WBU_WRITE_VALUE(SetNetmaskStr, device::paths::kNetmask)
+WBU_WRITE_VALUE(SetGatewayValue, device::paths::kGateway)
+WBU_WRITE_VALUE(SetCurrentTransmitKey, device::paths::kTransmitKey)
+WBU_WRITE_VALUE(SetChannel, device::paths::kChannel)
+WBU_WRITE_VALUE(ChangePassword, device::paths::kPassword)
+
+#undef WBU_READ_VALUE
+#undef WBU_WRITE_VALUE
+
+HRESULT WbuTalk::GetEncryptionKeyValue(BSTR* ret, BSTR password, INT encryptIndex, INT deviceIndex) {
+  protocol::PathItem item = device::pathItem({"lan0", "encryption", ""});
+  item.name = device::encryptionKeyName(encryptIndex);
+  return readValue(ret, password, deviceIndex, std::move(item));
+}
+
+HRESULT WbuTalk::SetEncryptionKeyValue(BSTR str, BSTR password, INT keyIndex, INT index) {
+  protocol::PathItem item = device::pathItem({"lan0", "encryption", ""});
+  item.name = device::encryptionKeyName(keyIndex);
+  return writeValue(str, password, index, std::move(item));
+}
+
+// Kept for callers of the interface; the bridges have no such value and nothing is asked.
+HRESULT WbuTalk::GetApRefreshPeriod(BSTR* ret, BSTR, INT) { return returnText(ret, ""); }
+
+HRESULT WbuTalk::ChallengePassword(INT device_index, BSTR passwd, INT* retval) {
+  const auto* record = device(device_index);
+  if (record == nullptr || retval == nullptr) return WBU_E_FAILURE;
+  *retval = device::refusesPassword(state_.session, record->id, com::toAnsi(passwd)) ? 1 : 0;
+  return S_OK;
+}
+
+HRESULT WbuTalk::ResetWbu(BSTR password, INT index) {
+  const auto* record = device(index);
+  if (record == nullptr) return WBU_E_FAILURE;
+  return device::restart(state_.session, record->id, com::toAnsi(password)) == protocol::Status::Success
+             ? S_OK
+             : WBU_E_FAILURE;
+}
+
+HRESULT WbuTalk::ResetToDefault(BSTR password, INT index) {
+  const auto* record = device(index);
+  if (record == nullptr) return WBU_E_FAILURE;
+  return device::restoreFactoryDefaults(state_.session, record->id, com::toAnsi(password)) ==
+                 protocol::Status::Success
+             ? S_OK
+             : WBU_E_FAILURE;
+}
+
+HRESULT WbuTalk::readText(BSTR* out, INT index, protocol::RequestCode code) {
+  const auto* record = device(index);
+  if (record == nullptr || out == nullptr) return WBU_E_FAILURE;
+  const device::TextRead read = device::readText(state_.session, record->id, code);
+  return read.status == protocol::Status::Success ? returnText(out, read.text) : WBU_E_FAILURE;
+}
+
+HRESULT WbuTalk::ReadEventLog(BSTR* ret, INT deviceIndex) {
+  return readText(ret, deviceIndex, protocol::RequestCode::REQ_READ_EVENT_LOG);
+}
+
+HRESULT WbuTalk::ReadRoamLog(BSTR* ret, INT deviceIndex) {
+  return readText(ret, deviceIndex, protocol::RequestCode::REQ_READ_ROAM_LOG);
+}
+
+HRESULT WbuTalk::ReadForwardTable(BSTR* ret, INT deviceIndex) {
+  return readText(ret, deviceIndex, protocol::RequestCode::REQ_READ_FORWARD_TABLE);
+}
+
+HRESULT WbuTalk::ClearEventLog(INT deviceIndex) {
+  const auto* record = device(deviceIndex);
+  if (record == nullptr) return WBU_E_FAILURE;
+  return device::clearEventLog(state_.session, record->id) == protocol::Status::Success ? S_OK : WBU_E_FAILURE;
+}
+
+HRESULT WbuTalk::rssi(INT index, device::RssiOperation operation, INT* retval, device::RssiStatistics* statistics) {
+  const auto* record = device(index);
+  if (record == nullptr || retval == nullptr) return WBU_E_FAILURE;
+  const device::RssiAnswer answer =
+      device::rssi(state_.session, record->id, operation);
+  *retval = static_cast<INT>(answer.outcome);
+  if (statistics != nullptr) *statistics = answer.statistics;
+  return S_OK;
+}
+
+HRESULT WbuTalk::GetRSSI_Enable(INT device_index, INT* retval) {
+  return rssi(device_index, device::RssiOperation::Enable, retval, nullptr);
+}
+
+HRESULT WbuTalk::GetRSSI_Disable(INT device_index, INT* retval) {
+  return rssi(device_index, device::RssiOperation::Disable, retval, nullptr);
+}
+
+HRESULT WbuTalk::GetRSSI_Clear(INT device_index, INT* retval) {
+  return rssi(device_index, device::RssiOperation::Clear, retval, nullptr);
+}
+
+HRESULT WbuTalk::GetRSSI_GetStats(INT device_index, INT* lastpkdrssi, INT* tcount, INT* tmin, INT* tavg, INT* tmax,
+                                  INT* wcount, INT* wmin, INT* wavg, INT* wmax, INT* retval) {
+  INT* const outputs[] = {lastpkdrssi, tcount, tmin, tavg, tmax, wcount, wmin, wavg, wmax};
+  if (std::find(std::begin(outputs), std::end(outputs), nullptr) != std::end(outputs)) return WBU_E_FAILURE;
+  device::RssiStatistics statistics;
+  const HRESULT result =
+      rssi(device_index, device::RssiOperation::Statistics, retval, &statistics);
+  if (result != S_OK) return result;
+  *lastpkdrssi = statistics.lastPacket;
+  *tcount = statistics.totalCount;
+  *tmin = statistics.totalMin;
+  *tavg = statistics.totalAverage;
+  *tmax = statistics.totalMax;
+  *wcount = statistics.windowCount;
+  *wmin = statistics.windowMin;
+  *wavg = statistics.windowAverage;
+  *wmax = statistics.windowMax;
+  return S_OK;
+}
+
+HRESULT WbuTalk::GetSupportedChannelMap(INT device_index, BSTR passwd, INT* map, INT* retval) {
+  const auto* record = device(device_index);
+  if (record == nullptr || map == nullptr || retval == nullptr) return WBU_E_FAILURE;
+  const device::ChannelMap channels = device::supportedChannels(state_.session, record->id, com::toAnsi(passwd));
+  *retval = channels.status;
+  if (channels.status == 0) *map = channels.map;
+  return S_OK;
+}
+
 HRESULT WbuTalk::FWUpgPrep(BSTR, INT, BSTR, INT*, INT*) { return kNotBuiltYet; }
 HRESULT WbuTalk::FWUPGSeekComp(INT, INT, BSTR, INT*) { return kNotBuiltYet; }
 HRESULT WbuTalk::FWUPGUpload(INT, INT, BSTR, INT*, INT*) { return kNotBuiltYet; }
 HRESULT WbuTalk::FWUPGFinalChecksum(INT, BSTR, INT*) { return kNotBuiltYet; }
 HRESULT WbuTalk::FWUPGCleanUp() { return kNotBuiltYet; }
-HRESULT WbuTalk::ChallengePassword(INT, BSTR, INT*) { return kNotBuiltYet; }
-HRESULT WbuTalk::GetRSSI_Enable(INT, INT*) { return kNotBuiltYet; }
-HRESULT WbuTalk::GetRSSI_Disable(INT, INT*) { return kNotBuiltYet; }
-HRESULT WbuTalk::GetRSSI_Clear(INT, INT*) { return kNotBuiltYet; }
-HRESULT WbuTalk::GetRSSI_GetStats(INT, INT*, INT*, INT*, INT*, INT*, INT*, INT*, INT*, INT*, INT*) {
-  return kNotBuiltYet;
-}
-HRESULT WbuTalk::GetSupportedChannelMap(INT, BSTR, INT*, INT*) { return kNotBuiltYet; }
 
 }  // namespace wbu::component

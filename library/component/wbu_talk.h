@@ -4,6 +4,8 @@
 
 #include "component/iwbutalk.h"
 #include "component/library_state.h"
+#include "device/unit.h"
+#include "protocol/values.h"
 
 namespace wbu::component {
 
@@ -108,6 +110,11 @@ class WbuTalk final : public IWbuTalk {
   const protocol::DeviceRecord* device(INT index) const;
   // Hands a text result to the caller as a new BSTR.
   static HRESULT returnText(BSTR* out, std::string_view text);
+  // The frame of the value methods: index first, then one read or write of the item.
+  HRESULT readValue(BSTR* out, BSTR password, INT index, protocol::PathItem item);
+  HRESULT writeValue(BSTR value, BSTR password, INT index, protocol::PathItem item);
+  HRESULT readText(BSTR* out, INT index, protocol::RequestCode code);
+  HRESULT rssi(INT index, device::RssiOperation operation, INT* retval, device::RssiStatistics* statistics);
 
   LibraryState& state_;
   ModuleLifetime& lifetime_;

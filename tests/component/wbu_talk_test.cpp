@@ -183,12 +183,14 @@ TEST_F(WbuTalkFrame, ObjectsShareTheLibraryState) {
 TEST_F(WbuTalkFrame, MethodsOfLaterWorkFailUntilBuilt) {
   ScriptedBridge bridge = bridgeAt({10, 0, 0, 3}, "0000007", 7);
   scanWith({&bridge});
-  BSTR out = nullptr;
-  INT value = 0;
-  EXPECT_EQ(talk->GetESSID(&out, nullptr, 0), WBU_E_FAILURE);
-  EXPECT_EQ(talk->ReadEventLog(&out, 0), WBU_E_FAILURE);
-  EXPECT_EQ(talk->GetRSSI_Enable(0, &value), WBU_E_FAILURE);
-  EXPECT_EQ(out, nullptr);
+  const std::size_t before = segment.sent().size();
+  INT count = -1, retval = -1;
+  EXPECT_EQ(talk->FWUpgPrep(nullptr, 0, nullptr, &count, &retval), WBU_E_FAILURE);
+  EXPECT_EQ(talk->FWUPGSeekComp(0, 0, nullptr, &retval), WBU_E_FAILURE);
+  EXPECT_EQ(talk->FWUPGCleanUp(), WBU_E_FAILURE);
+  EXPECT_EQ(count, -1);
+  EXPECT_EQ(retval, -1);
+  EXPECT_EQ(segment.sent().size(), before);
 }
 
 }  // namespace

@@ -20,6 +20,7 @@ struct ScriptedBridge {
   std::vector<std::uint8_t> data{0};
   transport::Micros delay{1000};
   std::vector<std::vector<std::uint8_t>> dataRequestBodies;
+  std::vector<std::uint8_t> dataRequestCodes;
 
   std::uint32_t id() const { return discovery.device.id; }
 
@@ -44,6 +45,7 @@ struct ScriptedBridge {
       }
       const auto body = protocol::dataReplyData(datagram);  // a request's body sits where a reply's data does
       dataRequestBodies.emplace_back(body.begin(), body.end());
+      dataRequestCodes.push_back(packet->kind);
       if (answersData) replies.push_back({protocol::buildDataReply(packet->srcId, id(), 2, data), delay});
       return replies;
     };
