@@ -1,8 +1,11 @@
 #include "engine/bridge.h"
 
+#include <array>
 #include <cmath>
+#include <utility>
 
 #include "engine/generate.h"
+#include "engine/link_texts.h"
 #include "protocol/serial_id.h"
 
 namespace wbu::sim {
@@ -24,6 +27,31 @@ protocol::ComponentRecord firmwareRecord(FirmwareVersion version) {
           .variant = 0x9800 /* SW_COPT_MAIN_NONE */,
           .major = version.major,
           .minor = version.minor};
+}
+
+// Settings that a description gives as fields of their own, and those fields.
+constexpr std::array<std::pair<std::string_view, std::string_view>, 5> kIdentityFields{{
+    {paths::kIpAddress, "ip"},
+    {paths::kMacAddress, "mac"},
+    {paths::kStationName, "station"},
+    {paths::kEssid, "essid"},
+    {paths::kPassword, "password"},
+}};
+
+std::optional<std::string> settingsProblem(const BridgeConfig& config) {
+  for (const auto& [path, value] : config.settings) {
+    const std::string where = "setting \"" + path + "\"";
+    for (const auto& [identityPath, field] : kIdentityFields) {
+      if (path == identityPath) return where + ": give it as the bridge's \"" + std::string(field) + "\"";
+    }
+    if (const auto problem = valueProblem(path, value, config.channels)) {
+      return where + " = \"" + value + "\": " + *problem;
+    }
+  }
+  if (config.channelZero && config.settings.contains(paths::kChannel)) {
+    return "channelZero and a channel setting exclude each other";
+  }
+  return std::nullopt;
 }
 
 bool isAnswerForm(protocol::AnswerForm form) {
@@ -55,6 +83,10 @@ std::optional<std::string> configProblem(const BridgeConfig& config) {
   if (config.password.find('\0') != std::string::npos) return "password holds a zero byte";
   if (!(config.faults.dropShare >= 0 && config.faults.dropShare <= 1)) return "drop share is not from 0 to 1";
   if (config.faults.replyDelay.count() < 0) return "reply delay is negative";
+  if (!config.channels.valid())
+    return "channel map " + formatId(config.channels.bits) + " names no channel from 1 to 14";
+  if (config.restartTime.count() < 0) return "restart time is negative";
+  if (auto problem = settingsProblem(config)) return problem;
   if (!config.faults.mismatchedSerial && protocol::deriveIdFromSerial(config.serial) != config.id) {
     return "serial number \"" + config.serial + "\" derives the id " +
            formatId(protocol::deriveIdFromSerial(config.serial)) + ", not " + formatId(config.id) +
@@ -64,28 +96,86 @@ std::optional<std::string> configProblem(const BridgeConfig& config) {
 }
 
 Settings factorySettings(const BridgeConfig& config) {
-  return {
-      {"lan0/ip/address", formatIp(config.ip)},
-      {"lan0/ip/netmask", "255.255.255.0"},
-      {"lan0/ip/gateway", "none"},
-      {"wlan0/station/name", config.station},
-      {"wlan0/ssid/essid", config.essid},
-      {"wlan0/radio/channel", "1"},
-      {"wlan0/radio/rates", "1 2 5 11"},
-      {"wlan0/radio/rts", "none"},
-      {"wlan0/wep/encryption", "no"},
-      {"wlan0/wep/txkey", "1"},
-      {"wlan0/wep/key1", "0x0000000000"},
-      {"wlan0/wep/key2", "0x0000000000"},
-      {"wlan0/wep/key3", "0x0000000000"},
-      {"wlan0/wep/key4", "0x0000000000"},
+  Settings settings;
+  const auto set = [&settings](std::string_view path, std::string value) {
+    settings.insert_or_assign(std::string(path), std::move(value));
   };
+  set(paths::kEssid, config.essid);
+  set(paths::kOperatingMode, "infrastructure");
+  set(paths::kMediumReservation, "none");
+  set(paths::kTransmitRate, "1 2 5 11");
+  set(paths::kAntennaDiversity, "yes");
+  set(paths::kChannel, config.channelZero ? "0" : std::to_string(config.channels.lowest()));
+  set(paths::kMacAddress, formatMac(config.mac));
+  set(paths::kEnableEncryption, "no");
+  set(paths::kStationName, config.station);
+  set(paths::kIpAddress, formatIp(config.ip));
+  set(paths::kNetmask, "255.255.255.0");
+  set(paths::kGateway, "none");
+  set(paths::kBroadcast, "yes");
+  set(paths::kRoute, "no");
+  set(paths::kTransmitKey, "1");
+  for (int key = 1; key <= 4; ++key) set(paths::encryptionKey(key), "0x0000000000");
+  set(paths::kPassword, config.password);
+  for (const auto& [path, value] : config.settings) set(path, value);
+  return settings;
 }
 
 Bridge::Bridge(BridgeConfig config) : config_(std::move(config)) {
   state_.settings = factorySettings(config_);
-  state_.eventLog.push_back("cold start, firmware " + formatFirmware(config_.firmware()));
-  state_.channelMap = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13};
+  state_.rssi = RssiStatistics(config_.id);
+  start();
+  note(std::chrono::microseconds{0}, "cold start, firmware " + formatFirmware(config_.firmware()));
+}
+
+const std::string* Bridge::setting(std::string_view path) const {
+  const auto found = state_.settings.find(path);
+  return found == state_.settings.end() ? nullptr : &found->second;
+}
+
+bool Bridge::acceptsPassword(std::string_view candidate) const {
+  return candidate == *setting(paths::kPassword);
+}
+
+void Bridge::note(std::chrono::microseconds now, std::string_view event) {
+  auto& log = state_.eventLog;
+  log.push_back(formatUptime(now) + " " + std::string(event));
+  if (log.size() > kEventLogLines) log.erase(log.begin(), log.end() - kEventLogLines);
+}
+
+void Bridge::store(std::string_view path, std::string value, std::chrono::microseconds now) {
+  if (const std::string* stored = setting(path); stored != nullptr && *stored == value) return;
+  const std::string shown = isSecret(path) ? "" : " to \"" + value + "\"";
+  state_.settings.insert_or_assign(std::string(path), std::move(value));
+  note(now, std::string(path) + " changed" + shown);
+}
+
+void Bridge::restart(std::chrono::microseconds now, std::string_view why) {
+  note(now, why);
+  state_.restartingUntil = now + config_.restartTime;
+  state_.rssi = RssiStatistics(config_.id);
+  start();
+  note(state_.restartingUntil, "warm start, IP address " + formatIp(state_.running.ip) + ", station \"" +
+                                   state_.running.station + "\"");
+}
+
+void Bridge::restoreDefaults(std::chrono::microseconds now) {
+  state_.settings = factorySettings(config_);
+  restart(now, "factory defaults restored, restarting");
+}
+
+void Bridge::clearEventLog(std::chrono::microseconds now) {
+  state_.eventLog.clear();
+  note(now, "event log cleared");
+}
+
+void Bridge::start() {
+  RunningIdentity& running = state_.running;
+  // Every stored value passed the bridge's own checks, so each parses.
+  running.ip = parseIp(*setting(paths::kIpAddress)).value_or(config_.ip);
+  running.mac = parseMac(*setting(paths::kMacAddress)).value_or(config_.mac);
+  running.station = *setting(paths::kStationName);
+  running.essid = *setting(paths::kEssid);
 }
 
 std::string Bridge::reportedSerial() const {
@@ -97,10 +187,10 @@ protocol::DiscoveryAnswer Bridge::discoveryAnswer() const {
   answer.device.identityWords = config_.identity;
   answer.device.id = config_.id;
   answer.device.serialNumber = reportedSerial();
-  answer.device.mac = config_.mac;
-  answer.device.ip = config_.ip;
-  answer.device.stationName = config_.station;
-  answer.device.essid = config_.essid;
+  answer.device.mac = state_.running.mac;
+  answer.device.ip = state_.running.ip;
+  answer.device.stationName = state_.running.station;
+  answer.device.essid = state_.running.essid;
   answer.product = config_.faults.answerAsProduct.value_or(config_.product);
   answer.form = config_.form;
   return answer;

@@ -2,12 +2,13 @@
 
 #include <chrono>
 #include <cstdint>
-#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "engine/rssi.h"
+#include "engine/settings.h"
 #include "engine/text_forms.h"
 #include "protocol/component_record.h"
 #include "protocol/discovery.h"
@@ -46,6 +47,11 @@ struct BridgeConfig {
   std::array<std::uint16_t, protocol::kIdentityWords> identity{};  // [6], [7]: firmware major, minor
   protocol::ComponentRecord product = protocol::kExpectedProduct;
   std::string password{kFactoryPassword};
+  ChannelMap channels = ChannelMap::firstChannels(13);
+  bool rssi = true;                          // its firmware gathers signal statistics
+  bool channelZero = false;                  // its channel reads "0", as on units that lost theirs
+  std::chrono::microseconds restartTime{0};  // silent this long after each restart
+  Settings settings;                         // factory values by path, over the built-in ones
   Faults faults;
 
   FirmwareVersion firmware() const { return {identity[6], identity[7]}; }
@@ -58,20 +64,28 @@ struct BridgeConfig {
 // Why a configuration cannot be served, or nothing when it can.
 std::optional<std::string> configProblem(const BridgeConfig& config);
 
-// Configuration values by "section/group/name".
-using Settings = std::map<std::string, std::string>;
-
-// The settings a bridge with this identity leaves the factory with.
+// The configuration a bridge with this identity leaves the factory with, password included; it
+// starts with it and returns to it on REQ_RESET_DEFAULTS.
 Settings factorySettings(const BridgeConfig& config);
+
+// What discovery answers show: the stored settings as they stood at the last start.
+struct RunningIdentity {
+  IpAddress ip{};
+  MacAddress mac{};
+  std::string station;
+  std::string essid;
+};
+
+inline constexpr std::size_t kEventLogLines = 100;  // the oldest lines make room for new ones
 
 // What a bridge keeps while it runs.
 struct BridgeState {
   std::uint32_t nextSequence = 0;
-  Settings settings;
-  std::vector<std::string> eventLog;
-  std::vector<std::string> associationLog;
-  std::vector<std::string> forwardTable;
-  std::vector<std::uint8_t> channelMap;  // the radio channels the bridge may use
+  Settings settings;  // as stored: what reads return and what the next start puts into effect
+  RunningIdentity running;
+  std::vector<std::string> eventLog;  // time-stamped lines, oldest first
+  RssiStatistics rssi{0};
+  std::chrono::microseconds restartingUntil{0};
 };
 
 class Bridge {
@@ -85,7 +99,22 @@ class Bridge {
   const BridgeState& state() const { return state_; }
 
   std::uint32_t takeSequence() { return state_.nextSequence++; }
-  bool acceptsPassword(std::string_view candidate) const { return candidate == config_.password; }
+  // The stored value at a path; nothing for a path the bridge does not have.
+  const std::string* setting(std::string_view path) const;
+  // Against the stored password: a new one counts from the request after the one that wrote it.
+  bool acceptsPassword(std::string_view candidate) const;
+  // A restarting unit hears nothing.
+  bool restarting(std::chrono::microseconds now) const { return now < state_.restartingUntil; }
+
+  // Adds a line, stamped with the time, to the event log.
+  void note(std::chrono::microseconds now, std::string_view event);
+  // Keeps a value the bridge accepted; the identity takes it at the next start.
+  void store(std::string_view path, std::string value, std::chrono::microseconds now);
+  // The stored settings take effect; signal statistics stop and are lost.
+  void restart(std::chrono::microseconds now, std::string_view why);
+  // The factory configuration and password, then a restart.
+  void restoreDefaults(std::chrono::microseconds now);
+  void clearEventLog(std::chrono::microseconds now);
 
   // The serial number its discovery answers carry.
   std::string reportedSerial() const;
@@ -93,6 +122,9 @@ class Bridge {
   std::optional<protocol::ComponentRecord> component(std::uint8_t selector) const;
 
  private:
+  // The running identity from the stored settings.
+  void start();
+
   BridgeConfig config_;
   BridgeState state_;
 };

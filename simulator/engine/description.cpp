@@ -20,6 +20,7 @@ namespace {
 using nlohmann::json;
 
 constexpr double kMaxReplyDelayMs = 3600.0 * 1000.0;
+constexpr double kMaxRestartSeconds = 3600.0;
 
 [[noreturn]] void fail(const std::string& where, const std::string& problem) {
   throw DescriptionError(where + ": " + problem);
@@ -153,12 +154,55 @@ protocol::AnswerForm readForm(const json& value, const std::string& where) {
   fail(where, "expected 90, 108 or 140");
 }
 
+// A count of channels from 1 up, or a list of channel numbers.
+ChannelMap readChannels(const json& value, const std::string& where) {
+  const std::string expected =
+      "expected a number of channels from 1 to 14, or a list of channels from 1 to 14";
+  if (value.is_number_unsigned()) {
+    const auto count = value.get<std::uint64_t>();
+    if (count < 1 || count > kChannelCount) fail(where, expected);
+    return ChannelMap::firstChannels(static_cast<int>(count));
+  }
+  if (!value.is_array() || value.empty()) fail(where, expected);
+  ChannelMap channels;
+  for (std::size_t i = 0; i < value.size(); ++i) {
+    const auto& channel = value[i];
+    const std::string at = where + "[" + std::to_string(i) + "]";
+    if (!channel.is_number_unsigned() || channel.get<std::uint64_t>() < 1 ||
+        channel.get<std::uint64_t>() > kChannelCount) {
+      fail(at, "expected a channel from 1 to 14");
+    }
+    const auto bit = static_cast<std::uint16_t>(1u << (channel.get<std::uint64_t>() - 1));
+    if ((channels.bits & bit) != 0) fail(at, "channel " + channel.dump() + " is listed twice");
+    channels.bits |= bit;
+  }
+  return channels;
+}
+
+ChannelMap readChannelMap(const json& value, const std::string& where) {
+  const ChannelMap channels{static_cast<std::uint16_t>(readUnsigned(value, where, ChannelMap::kAllChannels))};
+  if (!channels.valid()) fail(where, "names no channel (bit 0 is channel 1, bit 13 channel 14)");
+  return channels;
+}
+
+// Values by path; whether the bridge takes them is its own check (configProblem).
+Settings readSettings(const json& value, const std::string& where) {
+  if (!value.is_object())
+    fail(where, "expected an object of values by path, such as {\"lan0/hardware/channel\": \"6\"}");
+  Settings settings;
+  for (const auto& [path, text] : value.items()) {
+    settings.emplace(path, readText(text, where + "[\"" + path + "\"]", protocol::kMaxBody));
+  }
+  return settings;
+}
+
 // One listed bridge: what it gives, over the generated bridge of its position.
 BridgeConfig readBridge(const json& value, BridgeConfig bridge, const std::string& where) {
   if (!value.is_object()) fail(where, "expected an object");
   rejectUnknownKeys(
       value,
-      {"id", "serial", "mac", "ip", "station", "essid", "form", "firmware", "identity", "password", "faults"},
+      {"id", "serial", "mac", "ip", "station", "essid", "form", "firmware", "identity", "password",
+       "channels", "channelMap", "rssi", "channelZero", "restartSeconds", "settings", "faults"},
       where);
   if (value.contains("faults")) bridge.faults = readFaults(value["faults"], field(where, "faults"));
 
@@ -192,6 +236,21 @@ BridgeConfig readBridge(const json& value, BridgeConfig bridge, const std::strin
   if (value.contains("identity")) bridge.identity = readIdentity(value["identity"], field(where, "identity"));
   if (value.contains("password"))
     bridge.password = readText(value["password"], field(where, "password"), protocol::kMaxBody);
+  if (value.contains("channels") && value.contains("channelMap")) {
+    fail(where, "give \"channels\" or \"channelMap\", not both");
+  }
+  if (value.contains("channels")) bridge.channels = readChannels(value["channels"], field(where, "channels"));
+  if (value.contains("channelMap"))
+    bridge.channels = readChannelMap(value["channelMap"], field(where, "channelMap"));
+  if (value.contains("rssi")) bridge.rssi = readBool(value["rssi"], field(where, "rssi"));
+  if (value.contains("channelZero"))
+    bridge.channelZero = readBool(value["channelZero"], field(where, "channelZero"));
+  if (value.contains("restartSeconds")) {
+    const double seconds =
+        readNumber(value["restartSeconds"], field(where, "restartSeconds"), 0, kMaxRestartSeconds);
+    bridge.restartTime = std::chrono::microseconds{std::llround(seconds * 1e6)};
+  }
+  if (value.contains("settings")) bridge.settings = readSettings(value["settings"], field(where, "settings"));
   return bridge;
 }
 

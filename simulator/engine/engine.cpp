@@ -124,7 +124,7 @@ void Engine::answerData(const Request& request, Bridge& bridge, std::vector<Outg
   const auto body = in.upTo(protocol::kDataOffset, *in.be16(kDataLengthOffset));
   const std::string what = nameOfRequest(request.packet.kind);
   if (!hears(request, bridge, what)) return;
-  const auto result = answerRequest(bridge, request.packet.kind, body);
+  const auto result = answerRequest(bridge, request.packet.kind, body, request.now);
   const bool sent = send(
       bridge, protocol::buildDataReply(request.packet.srcId, bridge.id(), bridge.takeSequence(), result.data),
       out);
@@ -134,6 +134,10 @@ void Engine::answerData(const Request& request, Bridge& bridge, std::vector<Outg
 bool Engine::hears(const Request& request, const Bridge& bridge, std::string_view what) {
   if (bridge.config().faults.silent) {
     log(request, bridge, what, "not heard, switched off");
+    return false;
+  }
+  if (bridge.restarting(request.now)) {
+    log(request, bridge, what, "not heard, restarting");
     return false;
   }
   if (lost(bridge)) {

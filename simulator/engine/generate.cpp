@@ -1,5 +1,6 @@
 #include "engine/generate.h"
 
+#include <array>
 #include <cstdio>
 #include <random>
 #include <set>
@@ -63,6 +64,13 @@ MacAddress generatedMac(std::uint32_t index) {
 
 }  // namespace
 
+std::uint64_t scramble(std::uint64_t x) {
+  x += 0x9E3779B97F4A7C15u;
+  x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9u;
+  x = (x ^ (x >> 27)) * 0x94D049BB133111EBu;
+  return x ^ (x >> 31);
+}
+
 std::string serialForId(std::uint32_t id) {
   const SerialFields f = fieldsOf(id);
   if ((id & kBitsOutsideTheForm) != 0 || !hasTwelveCharacterSerial(f)) return std::to_string(id);
@@ -112,6 +120,8 @@ std::vector<BridgeConfig> generateBridges(int count, std::uint32_t seed) {
     bridge.station = station;
     bridge.essid = "area-" + std::to_string(index % 3 + 1);
     bridge.setFirmware(kDefaultFirmware);
+    // The channels of three regulatory domains in turn, so any few bridges show them all.
+    bridge.channels = ChannelMap::firstChannels(std::array{13, 11, 14}[index % 3]);
     bridges.push_back(std::move(bridge));
   }
   return bridges;

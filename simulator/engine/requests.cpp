@@ -3,78 +3,277 @@
 #include <algorithm>
 #include <array>
 #include <optional>
-#include <variant>
 
+#include "engine/link_texts.h"
+#include "engine/path_lists.h"
 #include "protocol/byte_reader.h"
 #include "protocol/codes.h"
+#include "protocol/packet.h"
 
 namespace wbu::sim {
 namespace {
 
 using protocol::RequestCode;
+using std::chrono::microseconds;
+
+constexpr std::size_t kRssiAnswerSize = 16;
+constexpr std::string_view kRadioModel = "DSSS 2.4 GHz 11 Mb/s";
+
+enum class RssiOperation : std::uint8_t { Statistics = 0, Enable = 1, Disable = 2, Clear = 3 };
+
+// One request as a handler sees it.
+struct Call {
+  Bridge& bridge;
+  std::span<const std::uint8_t> body;  // after the password where the request carries one
+  microseconds now;
+};
 
 RequestResult statusReply(DeviceStatus status, std::string outcome) {
   return {{static_cast<std::uint8_t>(status)}, std::move(outcome)};
 }
 
-// A body that begins with a password and its zero byte.
-struct PasswordedBody {
-  std::string password;
-  std::span<const std::uint8_t> rest;
-};
+RequestResult acknowledged(std::string outcome) { return statusReply(DeviceStatus::Ok, std::move(outcome)); }
 
-std::optional<PasswordedBody> splitPassword(std::span<const std::uint8_t> body) {
-  const protocol::ByteReader in(body);
-  for (std::size_t i = 0; const auto byte = in.u8(i); ++i) {
-    if (*byte == 0) return PasswordedBody{in.text(0, i), in.upTo(i + 1, in.size())};
-  }
-  return std::nullopt;
+void putText(std::vector<std::uint8_t>& data, std::string_view text) {
+  data.insert(data.end(), text.begin(), text.end());
+  data.push_back(0);
 }
 
-// Checks the password that opens the body. A refusal is the whole reply and goes into the event
-// log, where the administrator can see attempts on the unit.
-std::variant<PasswordedBody, RequestResult> withPassword(Bridge& bridge, RequestCode code,
-                                                         std::span<const std::uint8_t> body) {
-  auto parts = splitPassword(body);
-  if (!parts) return statusReply(DeviceStatus::BadRequest, "body without a password");
-  if (!bridge.acceptsPassword(parts->password)) {
-    bridge.state().eventLog.push_back("refused password (" + std::string(protocol::requestName(code)) + ")");
-    return statusReply(DeviceStatus::PasswordRefused, "refused password");
+// The newest lines that fit, each ended by a line feed, and the terminating zero.
+RequestResult textAnswer(const std::vector<std::string>& lines) {
+  std::size_t size = 1;
+  auto first = lines.end();
+  while (first != lines.begin() && size + std::prev(first)->size() + 1 <= kMaxTextAnswer) {
+    --first;
+    size += first->size() + 1;
   }
-  return *std::move(parts);
+  std::vector<std::uint8_t> data;
+  data.reserve(size);
+  for (auto line = first; line != lines.end(); ++line) {
+    data.insert(data.end(), line->begin(), line->end());
+    data.push_back('\n');
+  }
+  data.push_back(0);
+  const auto kept = static_cast<std::size_t>(lines.end() - first);
+  return {std::move(data), std::to_string(kept) +
+                               (kept == lines.size() ? "" : " of " + std::to_string(lines.size())) +
+                               " lines, " + std::to_string(size) + " bytes"};
 }
 
-RequestResult getComponent(Bridge& bridge, std::span<const std::uint8_t> body) {
-  auto checked = withPassword(bridge, RequestCode::REQ_GET_COMPONENT, body);
-  if (auto* refusal = std::get_if<RequestResult>(&checked)) return std::move(*refusal);
-  const auto selector = protocol::ByteReader(std::get<PasswordedBody>(checked).rest).u8(0);
+std::string pathOf(const protocol::PathItem& item) {
+  return item.section + "/" + item.group + "/" + item.name;
+}
+
+// A value as the logs may show it.
+std::string shown(std::string_view path, std::string_view value) {
+  return isSecret(path) ? std::string(path) : std::string(path) + " = \"" + std::string(value) + "\"";
+}
+
+RequestResult reset(const Call& call) {
+  call.bridge.restart(call.now, "restart on request");
+  return acknowledged("restarting");
+}
+
+// Values in request order; a path the bridge does not have reads as an empty text.
+RequestResult getValues(const Call& call) {
+  const auto items = parseGetList(call.body);
+  if (!items) return statusReply(DeviceStatus::BadRequest, "malformed path list");
+  std::vector<std::uint8_t> data;
+  std::string unknown;
+  for (const auto& item : *items) {
+    const std::string path = pathOf(item);
+    const std::string* value = call.bridge.setting(path);
+    if (value == nullptr) unknown += ", \"" + path + "\" unknown";
+    putText(data, value == nullptr ? "" : *value);
+  }
+  if (data.size() > protocol::kMaxBody) {
+    return statusReply(DeviceStatus::AnswerTooLong, std::to_string(items->size()) + " values, " +
+                                                        std::to_string(data.size()) + " bytes: too long");
+  }
+  return {std::move(data), "read " + std::to_string(items->size()) + " values" + unknown};
+}
+
+// Item by item: a refusal stops the list, and what came before it stays written.
+RequestResult setValues(const Call& call) {
+  const auto items = parseSetList(call.body);
+  if (!items) return statusReply(DeviceStatus::BadRequest, "malformed path and value list");
+  std::string written;
+  const auto afterWritten = [&written] {
+    return written.empty() ? std::string() : " after storing " + written;
+  };
+  for (const auto& item : *items) {
+    const std::string path = pathOf(item);
+    if (item.qualifier || !isKnownPath(path)) {
+      const std::string qualified = item.qualifier ? " qualified \"" + *item.qualifier + "\"" : "";
+      return statusReply(DeviceStatus::UnknownValue,
+                         "no value \"" + path + "\"" + qualified + afterWritten());
+    }
+    if (const auto problem = valueProblem(path, item.value, call.bridge.config().channels)) {
+      return statusReply(DeviceStatus::ValueRefused,
+                         "refused " + shown(path, item.value) + ": " + *problem + afterWritten());
+    }
+    call.bridge.store(path, item.value, call.now);
+    written += (written.empty() ? "" : ", ") + shown(path, item.value);
+  }
+  return acknowledged("stored " + (written.empty() ? "nothing" : written));
+}
+
+RequestResult resetDefaults(const Call& call) {
+  call.bridge.restoreDefaults(call.now);
+  return acknowledged("factory defaults restored, restarting");
+}
+
+RequestResult readEventLog(const Call& call) { return textAnswer(call.bridge.state().eventLog); }
+
+RequestResult clearEventLog(const Call& call) {
+  call.bridge.clearEventLog(call.now);
+  return acknowledged("event log cleared");
+}
+
+RequestResult readRoamLog(const Call& call) { return textAnswer(associationLog(call.bridge.id(), call.now)); }
+
+RequestResult readForwardTable(const Call& call) {
+  return textAnswer(forwardTable(call.bridge.id(), call.now));
+}
+
+// Every operation answers the same layout; a first byte of 0 is the refusal, the rest then zeros.
+RequestResult rssiAnswer(const std::optional<RssiReport>& report, std::string outcome) {
+  std::vector<std::uint8_t> data(kRssiAnswerSize, 0);
+  if (report) {
+    data[0] = 1;
+    data[1] = report->totalMin;
+    data[2] = report->totalMax;
+    data[3] = report->totalAverage;
+    data[4] = report->windowMin;
+    data[5] = report->windowMax;
+    data[6] = report->windowAverage;
+    data[7] = report->last;
+    protocol::putBe32(data, 8, report->totalCount);
+    protocol::putBe32(data, 12, report->windowCount);
+  }
+  return {std::move(data), std::move(outcome)};
+}
+
+RequestResult rssi(const Call& call) {
+  if (!call.bridge.config().rssi)
+    return rssiAnswer(std::nullopt, "refused: no signal statistics in this firmware");
+  const auto operation = protocol::ByteReader(call.body).u8(0);
+  RssiStatistics& statistics = call.bridge.state().rssi;
+  std::string done;
+  switch (static_cast<RssiOperation>(operation.value_or(0xFF))) {
+    case RssiOperation::Statistics:
+      done = "statistics";
+      break;
+    case RssiOperation::Enable:
+      statistics.enable(call.now);
+      done = "enabled";
+      break;
+    case RssiOperation::Disable:
+      statistics.disable(call.now);
+      done = "disabled";
+      break;
+    case RssiOperation::Clear:
+      statistics.clear(call.now);
+      done = "cleared";
+      break;
+    default:
+      return rssiAnswer(std::nullopt, operation ? "refused: unknown operation " + std::to_string(*operation)
+                                                : "refused: no operation");
+  }
+  const RssiReport report = statistics.report(call.now);
+  return rssiAnswer(report, done + ", " + std::to_string(report.totalCount) + " samples" +
+                                (statistics.enabled() ? "" : " (sampling off)"));
+}
+
+std::string_view regulatoryDomain(ChannelMap channels) {
+  switch (channels.bits) {
+    case 0x07FF:  // 1 to 11
+      return "FCC";
+    case 0x1FFF:  // 1 to 13
+      return "ETSI";
+    case 0x3FFF:  // 1 to 14
+      return "MKK";
+    default:
+      return "custom";
+  }
+}
+
+RequestResult channelMap(const Call& call) {
+  const BridgeConfig& config = call.bridge.config();
+  std::vector<std::uint8_t> data;
+  putText(data, regulatoryDomain(config.channels));
+  putText(data, kRadioModel);
+  putText(data, formatFirmware(config.firmware()));
+  data.resize(data.size() + 2);
+  protocol::putBe16(data, data.size() - 2, config.channels.bits);
+  return {std::move(data), "channels " + config.channels.describe()};
+}
+
+RequestResult getComponent(const Call& call) {
+  const auto selector = protocol::ByteReader(call.body).u8(0);
   if (!selector) return statusReply(DeviceStatus::BadRequest, "no selector");
-  const auto record = bridge.component(*selector);
+  const auto record = call.bridge.component(*selector);
   if (!record) return statusReply(DeviceStatus::BadRequest, "unknown selector " + std::to_string(*selector));
   const auto bytes = record->toNetwork();
   return {{bytes.begin(), bytes.end()}, "component " + std::to_string(*selector)};
 }
 
-using Handler = RequestResult (*)(Bridge&, std::span<const std::uint8_t>);
+using Handler = RequestResult (*)(const Call&);
+
+enum class Access : std::uint8_t { Open, Password };
 
 struct HandlerEntry {
   RequestCode code;
+  Access access;
   Handler handler;
 };
 
 // The requests this bridge answers; every other code gets "not supported".
 constexpr std::array kHandlers{
-    HandlerEntry{RequestCode::REQ_GET_COMPONENT, &getComponent},
+    HandlerEntry{RequestCode::REQ_RESET, Access::Password, &reset},
+    HandlerEntry{RequestCode::REQ_GET_VALUES, Access::Password, &getValues},
+    HandlerEntry{RequestCode::REQ_SET_VALUES, Access::Password, &setValues},
+    HandlerEntry{RequestCode::REQ_RESET_DEFAULTS, Access::Password, &resetDefaults},
+    HandlerEntry{RequestCode::REQ_READ_EVENT_LOG, Access::Open, &readEventLog},
+    HandlerEntry{RequestCode::REQ_CLEAR_EVENT_LOG, Access::Open, &clearEventLog},
+    HandlerEntry{RequestCode::REQ_READ_ROAM_LOG, Access::Open, &readRoamLog},
+    HandlerEntry{RequestCode::REQ_READ_FORWARD_TABLE, Access::Open, &readForwardTable},
+    HandlerEntry{RequestCode::REQ_RSSI, Access::Open, &rssi},
+    HandlerEntry{RequestCode::REQ_CHANNEL_MAP, Access::Password, &channelMap},
+    HandlerEntry{RequestCode::REQ_GET_COMPONENT, Access::Password, &getComponent},
 };
+
+// The body after the password and its zero byte; nothing when the zero byte is missing.
+std::optional<std::span<const std::uint8_t>> afterPassword(std::span<const std::uint8_t> body,
+                                                           std::string& password) {
+  const protocol::ByteReader in(body);
+  for (std::size_t i = 0; const auto byte = in.u8(i); ++i) {
+    if (*byte != 0) continue;
+    password = in.text(0, i);
+    return in.upTo(i + 1, in.size());
+  }
+  return std::nullopt;
+}
 
 }  // namespace
 
-RequestResult answerRequest(Bridge& bridge, std::uint8_t code, std::span<const std::uint8_t> body) {
+RequestResult answerRequest(Bridge& bridge, std::uint8_t code, std::span<const std::uint8_t> body,
+                            microseconds now) {
   const auto* entry = std::find_if(kHandlers.begin(), kHandlers.end(), [code](const HandlerEntry& candidate) {
     return static_cast<std::uint8_t>(candidate.code) == code;
   });
   if (entry == kHandlers.end()) return statusReply(DeviceStatus::NotSupported, "not supported");
-  return entry->handler(bridge, body);
+  if (entry->access == Access::Open) return entry->handler({bridge, body, now});
+
+  std::string password;
+  const auto rest = afterPassword(body, password);
+  if (!rest) return statusReply(DeviceStatus::BadRequest, "body without a password");
+  // Refusals go into the event log, where the administrator can see attempts on the unit.
+  if (!bridge.acceptsPassword(password)) {
+    bridge.note(now, "password refused for " + std::string(protocol::requestName(entry->code)));
+    return statusReply(DeviceStatus::PasswordRefused, "refused password");
+  }
+  return entry->handler({bridge, *rest, now});
 }
 
 }  // namespace wbu::sim

@@ -6,6 +6,7 @@
 #include <set>
 
 #include "engine/engine.h"
+#include "engine/generate.h"
 #include "protocol/serial_id.h"
 
 namespace wbu::sim {
@@ -53,6 +54,30 @@ TEST(Description, ReadsEveryFieldOfABridge) {
                   .answerAsProduct = protocol::ComponentRecord{
                       .kind = 257, .component = 0x8002, .variant = 0x9002, .major = 0xA000}};
   EXPECT_TRUE(sameFaults(bridge.faults, expected));
+}
+
+TEST(Description, ReadsTheDeviceBehaviourOfABridge) {
+  const auto description = parseDescription(R"({"bridges": [
+    {"channels": 11, "rssi": false, "restartSeconds": 2.5,
+     "settings": {"lan0/hardware/channel": "6", "lan0/encryption/encryption key 1": "0x0123456789"}},
+    {"channels": [14, 1, 6], "channelZero": true},
+    {"channelMap": "0x3FFF"},
+    {}]})");
+  ASSERT_EQ(description.bridges.size(), 4u);
+  const auto& first = description.bridges[0];
+  EXPECT_EQ(first.channels.bits, 0x07FF);
+  EXPECT_FALSE(first.rssi);
+  EXPECT_EQ(first.restartTime, microseconds{2500000});
+  EXPECT_EQ(first.settings,
+            (Settings{{"lan0/hardware/channel", "6"}, {"lan0/encryption/encryption key 1", "0x0123456789"}}));
+  EXPECT_FALSE(first.channelZero);
+  EXPECT_EQ(description.bridges[1].channels.bits, 0x2021);
+  EXPECT_TRUE(description.bridges[1].channelZero);
+  EXPECT_EQ(description.bridges[2].channels.bits, 0x3FFF);
+  // What is left out: statistics, no restart time, the channels of the generated bridge.
+  EXPECT_TRUE(description.bridges[3].rssi);
+  EXPECT_EQ(description.bridges[3].restartTime, microseconds{0});
+  EXPECT_EQ(description.bridges[3].channels.bits, generateBridges(4, 1)[3].channels.bits);
 }
 
 TEST(Description, OmittedFieldsAreGeneratedDistinctAndValid) {
@@ -186,6 +211,39 @@ INSTANTIATE_TEST_SUITE_P(
                   "bridges[0].faults.answerAsProduct.vendor"},
         ErrorCase{"UnknownProductField", R"({"bridges": [{"faults": {"answerAsProduct": {"maker": 1}}}]})",
                   "bridges[0].faults.answerAsProduct: unknown field \"maker\""},
+        ErrorCase{"NoChannels", R"({"bridges": [{"channels": 0}]})",
+                  "bridges[0].channels: expected a number"},
+        ErrorCase{"FifteenChannels", R"({"bridges": [{"channels": 15}]})", "bridges[0].channels"},
+        ErrorCase{"EmptyChannelList", R"({"bridges": [{"channels": []}]})", "bridges[0].channels"},
+        ErrorCase{"ChannelOutOfRange", R"({"bridges": [{"channels": [1, 15]}]})",
+                  "bridges[0].channels[1]: expected a channel from 1 to 14"},
+        ErrorCase{"ChannelTwice", R"({"bridges": [{"channels": [6, 6]}]})",
+                  "bridges[0].channels[1]: channel 6 is listed twice"},
+        ErrorCase{"ChannelMapEmpty", R"({"bridges": [{"channelMap": 0}]})",
+                  "bridges[0].channelMap: names no channel"},
+        ErrorCase{"ChannelMapBeyondFourteen", R"({"bridges": [{"channelMap": "0x4000"}]})",
+                  "bridges[0].channelMap: expected a number from 0 to 16383"},
+        ErrorCase{"ChannelsAndChannelMap", R"({"bridges": [{"channels": 11, "channelMap": 2047}]})",
+                  "bridges[0]: give \"channels\" or \"channelMap\""},
+        ErrorCase{"RssiNotBoolean", R"({"bridges": [{"rssi": "yes"}]})",
+                  "bridges[0].rssi: expected true or false"},
+        ErrorCase{"NegativeRestart", R"({"bridges": [{"restartSeconds": -1}]})", "bridges[0].restartSeconds"},
+        ErrorCase{"SettingsNotAnObject", R"({"bridges": [{"settings": ["lan0/hardware/channel"]}]})",
+                  "bridges[0].settings: expected an object"},
+        ErrorCase{"SettingNotText", R"({"bridges": [{"settings": {"lan0/hardware/channel": 6}}]})",
+                  "bridges[0].settings[\"lan0/hardware/channel\"]: expected text"},
+        ErrorCase{"SettingUnknown", R"({"bridges": [{"settings": {"lan0/hardware/colour": "red"}}]})",
+                  "bridges[0]: setting \"lan0/hardware/colour\" = \"red\": no such value"},
+        ErrorCase{
+            "SettingRefused",
+            R"({"bridges": [{"channels": 11, "settings": {"lan0/hardware/channel": "13"}}]})",
+            "bridges[0]: setting \"lan0/hardware/channel\" = \"13\": not a channel of this bridge (1 to 11)"},
+        ErrorCase{"SettingOfAnIdentityField",
+                  R"({"bridges": [{"settings": {"lan0/ip/ip address": "10.0.0.5"}}]})",
+                  "bridges[0]: setting \"lan0/ip/ip address\": give it as the bridge's \"ip\""},
+        ErrorCase{"ChannelZeroAndAChannel",
+                  R"({"bridges": [{"channelZero": true, "settings": {"lan0/hardware/channel": "6"}}]})",
+                  "bridges[0]: channelZero and a channel setting exclude each other"},
         ErrorCase{"SeedNotANumber", R"({"seed": "abc"})", "seed: expected a number"},
         ErrorCase{"GenerateNegative", R"({"generate": -1})", "generate: expected a whole number"},
         ErrorCase{"GenerateTooMany", R"({"generate": 70000})", "generate: expected a whole number"}),

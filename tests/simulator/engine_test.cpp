@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/generate.h"
+#include "engine_fixture.h"
 #include "protocol/byte_reader.h"
 #include "protocol/discovery.h"
 #include "protocol/packet.h"
@@ -16,70 +17,21 @@
 namespace wbu::sim {
 namespace {
 
+using namespace test;
 using protocol::AnswerForm;
 using protocol::ComponentRecord;
 using protocol::PacketView;
 using protocol::RequestCode;
-using std::chrono::microseconds;
 using ::testing::ElementsAreArray;
 using ::testing::HasSubstr;
-using Bytes = std::vector<std::uint8_t>;
 
-constexpr std::uint32_t kHost = 0x40A8010A;
 constexpr microseconds kNow{1500000};
-
-Bytes discoveryRequest() {
-  const auto packet = protocol::buildDiscoveryRequest(kHost, 1);
-  return {packet.begin(), packet.end()};
-}
-
-Bytes controlRequest(std::uint32_t id, RequestCode code) {
-  const auto packet = protocol::buildControlRequest(id, kHost, 2, code);
-  return {packet.begin(), packet.end()};
-}
-
-Bytes passwordBody(const std::string& password, Bytes rest) {
-  Bytes body(password.begin(), password.end());
-  body.push_back(0);
-  body.insert(body.end(), rest.begin(), rest.end());
-  return body;
-}
-
-Bytes dataRequest(std::uint32_t id, std::uint8_t code, const Bytes& body) {
-  return protocol::buildDataRequest(id, kHost, 3, static_cast<RequestCode>(code), body);
-}
 
 Bytes componentRequest(std::uint32_t id, std::uint8_t selector, const std::string& password = "public") {
   return dataRequest(id, 80, passwordBody(password, {selector}));
 }
 
-// The data of the one data reply the bridge sent, checked for its header on the way.
-Bytes onlyReplyData(const std::vector<Outgoing>& out, std::uint32_t id) {
-  EXPECT_EQ(out.size(), 1u);
-  if (out.size() != 1) return {};
-  const auto packet = PacketView::read(out[0].bytes);
-  EXPECT_TRUE(packet && protocol::isDataReplyFrom(*packet, id));
-  EXPECT_EQ(packet ? packet->destId : 0, kHost);
-  const auto data = protocol::dataReplyData(out[0].bytes);
-  return {data.begin(), data.end()};
-}
-
-class EngineTest : public ::testing::Test {
- protected:
-  EngineTest() { engine.add(config); }
-
-  std::uint32_t id() const { return config.id; }
-  Bridge& bridge() { return *engine.bridge(config.id); }
-
-  static BridgeConfig makeConfig() {
-    BridgeConfig made = generateBridges(1, 7).front();
-    made.setFirmware({2, 17});
-    return made;
-  }
-
-  BridgeConfig config = makeConfig();
-  Engine engine{42};
-};
+using EngineTest = test::OneBridge;
 
 // Discovery.
 
@@ -198,14 +150,6 @@ INSTANTIATE_TEST_SUITE_P(
         ComponentCase{108, {.kind = 258, .component = 0x8805, .variant = 0x9800, .major = 2, .minor = 17}}),
     [](const auto& testCase) { return "Selector" + std::to_string(testCase.param.selector); });
 
-TEST_F(EngineTest, WrongPasswordIsRefusedWithOneAndLogged) {
-  const auto logBefore = bridge().state().eventLog.size();
-  const auto data = onlyReplyData(engine.handle(componentRequest(id(), 108, "guess"), kNow), id());
-  EXPECT_THAT(data, ElementsAreArray({1}));
-  ASSERT_EQ(bridge().state().eventLog.size(), logBefore + 1);
-  EXPECT_THAT(bridge().state().eventLog.back(), HasSubstr("refused password"));
-}
-
 TEST_F(EngineTest, ChangedPasswordIsTheOneAccepted) {
   config.id = 0x11;
   config.serial = "17";
@@ -267,9 +211,8 @@ TEST_P(UnsupportedRequest, AnswersOneNonZeroByte) {
   EXPECT_NE(data[0], 1);
 }
 
-// The catalogue codes that do not yet have an answer of their own, and codes outside it.
-INSTANTIATE_TEST_SUITE_P(Codes, UnsupportedRequest,
-                         ::testing::Values(0, 16, 17, 20, 28, 30, 50, 51, 54, 55, 81, 82, 83, 1, 99, 255),
+// The firmware upload requests, which wait for an answer of their own, and codes outside the catalogue.
+INSTANTIATE_TEST_SUITE_P(Codes, UnsupportedRequest, ::testing::Values(81, 82, 83, 1, 99, 255),
                          [](const auto& testCase) { return "Code" + std::to_string(testCase.param); });
 
 // Datagrams that no bridge answers.

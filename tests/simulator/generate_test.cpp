@@ -64,6 +64,12 @@ TEST(GenerateBridges, SeedDecidesTheIds) {
   EXPECT_NE(ids(3), ids(4));
 }
 
+TEST(GenerateBridges, ChannelMapsOfThreeDomainsFollowInTurn) {
+  std::vector<int> counts;
+  for (const auto& bridge : generateBridges(6, 9)) counts.push_back(bridge.channels.count());
+  EXPECT_THAT(counts, ::testing::ElementsAre(13, 11, 14, 13, 11, 14));
+}
+
 TEST(GenerateBridges, CountOutsideTheRangeIsRefused) {
   EXPECT_TRUE(generateBridges(0, 1).empty());
   EXPECT_THROW(generateBridges(-1, 1), std::invalid_argument);
