@@ -145,5 +145,104 @@ TEST_F(SimulatedSegment, FaultsCostWhatTheExchangeRulesSay) {
   }
 }
 
+class SimulatedBridgeValues : public SimulatedSegment {
+ protected:
+  void SetUp() override {
+    config = configAt(3, 0);
+    engine.add(config);
+    scan();
+  }
+  com::Bstr bstr(const char* text) { return com::Bstr::adopt(com::bstrFromAnsi(text)); }
+  INT challenge(const char* password) {
+    INT retval = -1;
+    EXPECT_EQ(talk->ChallengePassword(0, bstr(password).get(), &retval), S_OK);
+    return retval;
+  }
+  sim::BridgeConfig config;
+};
+
+TEST_F(SimulatedBridgeValues, WrittenAddressShowsInTheNextScanAfterARestart) {
+  auto password = bstr("public");
+  ASSERT_EQ(talk->SetIpAddressStr(bstr("10.0.0.99").get(), password.get(), 0), S_OK);
+  BSTR out = nullptr;
+  ASSERT_EQ(talk->GetIpAddressStrEx(&out, password.get(), 0), S_OK);
+  EXPECT_EQ(text(out), "10.0.0.99");  // stored at once
+  ASSERT_EQ(talk->Scan(), S_OK);
+  EXPECT_EQ(ipOf(0), "10.0.0.3");  // still running the old address
+  ASSERT_EQ(talk->ResetWbu(password.get(), 0), S_OK);
+  ASSERT_EQ(talk->Scan(), S_OK);
+  EXPECT_EQ(ipOf(0), "10.0.0.99");
+}
+
+TEST_F(SimulatedBridgeValues, RefusedValuesAndPasswords) {
+  auto password = bstr("public");
+  EXPECT_EQ(talk->SetIpAddressStr(bstr("10.0.0").get(), password.get(), 0), WBU_E_FAILURE);
+  EXPECT_EQ(talk->SetChannel(bstr("14").get(), password.get(), 0), WBU_E_FAILURE);  // 13 channels
+  EXPECT_EQ(talk->SetTransmitRate(bstr("1 3").get(), password.get(), 0), WBU_E_FAILURE);
+  EXPECT_EQ(talk->SetChannel(bstr("6").get(), bstr("wrong").get(), 0), WBU_E_FAILURE);
+  EXPECT_EQ(challenge("public"), 0);
+  EXPECT_EQ(challenge("wrong"), 1);
+  BSTR log = nullptr;
+  ASSERT_EQ(talk->ReadEventLog(&log, 0), S_OK);
+  EXPECT_NE(text(log).find("password refused"), std::string::npos);
+}
+
+TEST_F(SimulatedBridgeValues, PasswordChangeAndFactoryDefaults) {
+  ASSERT_EQ(talk->ChangePassword(bstr("s3cret").get(), bstr("public").get(), 0), S_OK);
+  EXPECT_EQ(challenge("public"), 1);
+  EXPECT_EQ(challenge("s3cret"), 0);
+  BSTR out = nullptr;
+  ASSERT_EQ(talk->GetPassword(&out, bstr("s3cret").get(), 0), S_OK);
+  EXPECT_EQ(text(out), "s3cret");
+  EXPECT_EQ(talk->ChangePassword(bstr("x").get(), bstr("public").get(), 0), WBU_E_FAILURE);
+  ASSERT_EQ(talk->ResetToDefault(bstr("s3cret").get(), 0), S_OK);
+  EXPECT_EQ(challenge("public"), 0);
+}
+
+TEST_F(SimulatedBridgeValues, SwitchedOffBridgePassesTheChallengeAfterFifteenSeconds) {
+  engine.bridge(config.id)->faults().silent = true;
+  const Micros start = segment.now();
+  EXPECT_EQ(challenge("anything"), 0);
+  EXPECT_EQ(segment.now() - start, Micros{15000000});
+}
+
+TEST_F(SimulatedBridgeValues, ChannelMapAndSignalStatisticsOverVirtualTime) {
+  INT map = 0, retval = -1;
+  ASSERT_EQ(talk->GetSupportedChannelMap(0, bstr("public").get(), &map, &retval), S_OK);
+  EXPECT_EQ(retval, 0);
+  EXPECT_EQ(map, 0x1FFF);
+
+  ASSERT_EQ(talk->GetRSSI_Enable(0, &retval), S_OK);
+  ASSERT_EQ(retval, 0);
+  INT last, tcount, tmin, tavg, tmax, wcount, wmin, wavg, wmax;
+  const auto stats = [&] {
+    EXPECT_EQ(talk->GetRSSI_GetStats(0, &last, &tcount, &tmin, &tavg, &tmax, &wcount, &wmin, &wavg, &wmax, &retval),
+              S_OK);
+    EXPECT_EQ(retval, 0);
+  };
+  stats();
+  const INT firstCount = tcount;
+  // Let virtual time pass by waiting on the silent segment.
+  ASSERT_EQ(talk->Scan(), S_OK);
+  stats();
+  EXPECT_GT(tcount, firstCount);
+  EXPECT_LE(tmin, tavg);
+  EXPECT_LE(tavg, tmax);
+  EXPECT_LE(wmin, wavg);
+  EXPECT_LE(wavg, wmax);
+  ASSERT_EQ(talk->GetRSSI_Disable(0, &retval), S_OK);
+  EXPECT_EQ(retval, 0);
+}
+
+TEST_F(SimulatedBridgeValues, BridgeWithoutSignalStatisticsRefusesThem) {
+  sim::BridgeConfig plain = configAt(4, 1);
+  plain.rssi = false;
+  engine.add(plain);
+  ASSERT_EQ(talk->Scan(), S_OK);
+  INT retval = -1;
+  ASSERT_EQ(talk->GetRSSI_Enable(1, &retval), S_OK);
+  EXPECT_EQ(retval, 1);
+}
+
 }  // namespace
 }  // namespace wbu::testing
