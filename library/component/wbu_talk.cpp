@@ -1,19 +1,19 @@
 #include "component/wbu_talk.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
 
 #include "com/ansi.h"
+#include "com/bstr.h"
 #include "component/dispatch.h"
 #include "device/component_query.h"
 #include "device/configuration.h"
+#include "firmware/image_file.h"
 #include "session/scan.h"
 
 namespace wbu::component {
 namespace {
-
-// The methods that later work will build hold their slots and fail until then.
-constexpr HRESULT kNotBuiltYet = WBU_E_FAILURE;
 
 std::string dotted(const std::array<std::uint8_t, 4>& ip) {
   return std::to_string(ip[0]) + "." + std::to_string(ip[1]) + "." + std::to_string(ip[2]) + "." +
@@ -323,10 +323,46 @@ HRESULT WbuTalk::GetSupportedChannelMap(INT device_index, BSTR passwd, INT* map,
   return S_OK;
 }
 
-HRESULT WbuTalk::FWUpgPrep(BSTR, INT, BSTR, INT*, INT*) { return kNotBuiltYet; }
-HRESULT WbuTalk::FWUPGSeekComp(INT, INT, BSTR, INT*) { return kNotBuiltYet; }
-HRESULT WbuTalk::FWUPGUpload(INT, INT, BSTR, INT*, INT*) { return kNotBuiltYet; }
-HRESULT WbuTalk::FWUPGFinalChecksum(INT, BSTR, INT*) { return kNotBuiltYet; }
-HRESULT WbuTalk::FWUPGCleanUp() { return kNotBuiltYet; }
+
+HRESULT WbuTalk::FWUpgPrep(BSTR bstr_password, INT device_index, BSTR image_file, INT* num_update, INT* retval) {
+  const auto* record = device(device_index);
+  if (record == nullptr || num_update == nullptr || retval == nullptr) return WBU_E_FAILURE;
+  // File names take the platform's own encoding rather than the bridges' single-byte text.
+  const std::filesystem::path path(std::u16string(image_file == nullptr ? u"" : image_file, SysStringLen(image_file)));
+  const firmware::Upgrade::Prepared prepared =
+      upgrade_.prepare(state_.session, record->id, com::toAnsi(bstr_password), firmware::openImageFile(path));
+  if (prepared.result == UpgradeResult::Ready) *num_update = static_cast<INT>(prepared.components);
+  *retval = static_cast<INT>(prepared.result);
+  return S_OK;
+}
+
+HRESULT WbuTalk::FWUPGSeekComp(INT compidx_zerobased, INT device_index, BSTR passwd, INT* retval) {
+  const auto* record = device(device_index);
+  if (record == nullptr || retval == nullptr) return WBU_E_FAILURE;
+  *retval = static_cast<INT>(upgrade_.announce(state_.session, record->id, com::toAnsi(passwd), compidx_zerobased));
+  return S_OK;
+}
+
+HRESULT WbuTalk::FWUPGUpload(INT compidx_zerobased, INT device_index, BSTR passwd, INT* percent, INT* retval) {
+  const auto* record = device(device_index);
+  if (record == nullptr || percent == nullptr || retval == nullptr) return WBU_E_FAILURE;
+  const firmware::Upgrade::Uploaded uploaded =
+      upgrade_.upload(state_.session, record->id, com::toAnsi(passwd), compidx_zerobased);
+  if (uploaded.result == UpgradeResult::BlockSent) *percent = static_cast<INT>(uploaded.percent);
+  *retval = static_cast<INT>(uploaded.result);
+  return S_OK;
+}
+
+HRESULT WbuTalk::FWUPGFinalChecksum(INT device_index, BSTR passwd, INT* retval) {
+  const auto* record = device(device_index);
+  if (record == nullptr || retval == nullptr) return WBU_E_FAILURE;
+  *retval = static_cast<INT>(upgrade_.confirm(state_.session, record->id, com::toAnsi(passwd)));
+  return S_OK;
+}
+
+HRESULT WbuTalk::FWUPGCleanUp() {
+  upgrade_.cleanUp();
+  return S_OK;
+}
 
 }  // namespace wbu::component

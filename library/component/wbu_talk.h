@@ -5,6 +5,7 @@
 #include "component/iwbutalk.h"
 #include "component/library_state.h"
 #include "device/unit.h"
+#include "firmware/upgrade.h"
 #include "protocol/values.h"
 
 namespace wbu::component {
@@ -118,6 +119,7 @@ class WbuTalk final : public IWbuTalk {
 
   LibraryState& state_;
   ModuleLifetime& lifetime_;
+  firmware::Upgrade upgrade_;  // this object's own; closed with the object
   std::atomic<ULONG> references_{1};
 };
 

@@ -180,18 +180,5 @@ TEST_F(WbuTalkFrame, ObjectsShareTheLibraryState) {
   EXPECT_EQ(lifetime.objects.load(), 1);
 }
 
-TEST_F(WbuTalkFrame, MethodsOfLaterWorkFailUntilBuilt) {
-  ScriptedBridge bridge = bridgeAt({10, 0, 0, 3}, "0000007", 7);
-  scanWith({&bridge});
-  const std::size_t before = segment.sent().size();
-  INT count = -1, retval = -1;
-  EXPECT_EQ(talk->FWUpgPrep(nullptr, 0, nullptr, &count, &retval), WBU_E_FAILURE);
-  EXPECT_EQ(talk->FWUPGSeekComp(0, 0, nullptr, &retval), WBU_E_FAILURE);
-  EXPECT_EQ(talk->FWUPGCleanUp(), WBU_E_FAILURE);
-  EXPECT_EQ(count, -1);
-  EXPECT_EQ(retval, -1);
-  EXPECT_EQ(segment.sent().size(), before);
-}
-
 }  // namespace
 }  // namespace wbu::testing

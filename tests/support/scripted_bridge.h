@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "protocol/discovery.h"
@@ -18,6 +19,8 @@ struct ScriptedBridge {
   bool acceptsControl = true;
   bool answersData = true;
   std::vector<std::uint8_t> data{0};
+  // When set, decides the data of each data reply from the request's code and body.
+  std::function<std::vector<std::uint8_t>(std::uint8_t code, std::span<const std::uint8_t> body)> answer;
   transport::Micros delay{1000};
   std::vector<std::vector<std::uint8_t>> dataRequestBodies;
   std::vector<std::uint8_t> dataRequestCodes;
@@ -46,7 +49,10 @@ struct ScriptedBridge {
       const auto body = protocol::dataReplyData(datagram);  // a request's body sits where a reply's data does
       dataRequestBodies.emplace_back(body.begin(), body.end());
       dataRequestCodes.push_back(packet->kind);
-      if (answersData) replies.push_back({protocol::buildDataReply(packet->srcId, id(), 2, data), delay});
+      if (answersData) {
+        replies.push_back({protocol::buildDataReply(packet->srcId, id(), 2, answer ? answer(packet->kind, body) : data),
+                           delay});
+      }
       return replies;
     };
   }
