@@ -14,9 +14,10 @@ constexpr const char* kFooter =
     "of a process, so indexes are those of this run's scan. A password comes from --password-file FILE,\n"
     "else WBU_PASSWORD, else a prompt on the terminal. WBU_ENDPOINT moves the protocol's endpoint.\n"
     "\n"
-    "Exit codes: 0 success, 1 unexpected failure, 2 usage error or no password, 3 component cannot be\n"
-    "created, 4 session cannot be opened or scan failed, 5 bridge not found, 6 bridge did not answer or\n"
-    "refused the password.";
+    "Exit codes: 0 success, 1 unexpected failure, 2 usage error, no password or no terminal to confirm\n"
+    "on, 3 component cannot be created, 4 session cannot be opened or scan failed, 5 bridge not found,\n"
+    "6 bridge did not answer, 7 bridge refused a value or request, 8 bridge refused the password,\n"
+    "9 cancelled at the confirmation question.";
 
 int exitStatus(ExitCode code) { return static_cast<int>(code); }
 

@@ -42,10 +42,6 @@ std::string bridgeCount(std::size_t count) {
 
 char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
-bool equalIgnoringCase(std::string_view a, std::string_view b) {
-  return std::ranges::equal(a, b, [](char x, char y) { return upper(x) == upper(y); });
-}
-
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 bool isHexDigit(char c) { return isDigit(c) || (upper(c) >= 'A' && upper(c) <= 'F'); }
 
@@ -109,6 +105,10 @@ std::string describe(const BridgeIdentity& bridge) {
   return text + ")";
 }
 
+CliError noAnswer(const BridgeIdentity& bridge, std::string_view request) {
+  return CliError(ExitCode::Device, describe(bridge) + " did not answer " + std::string(request));
+}
+
 ScannedSession::OpenSession::OpenSession(IWbuTalk& talk) : talk_(talk) {
   if (talk_.OpenSession() != S_OK) throw CliError(ExitCode::Session, sessionFailure());
 }
@@ -160,6 +160,27 @@ const BridgeIdentity& selectBridge(const std::vector<BridgeIdentity>& bridges, s
         "IP address " + shown);
   }
   throw notFound("serial number " + shown + ", which is no index, MAC or IP address either", bridges.size());
+}
+
+bool refusesPassword(IWbuTalk& talk, const BridgeIdentity& bridge, BSTR password) {
+  INT refused = 0;
+  if (talk.ChallengePassword(bridge.index, password, &refused) != S_OK) {
+    throw CliError(ExitCode::Internal, "the component could not test the password of " + describe(bridge));
+  }
+  return refused == 1;
+}
+
+AuthenticatedBridge::AuthenticatedBridge(IWbuTalk& talk, std::string_view name, const Secret& password)
+    : password_(password), session_(talk), bridge_(selectBridge(session_.bridges(), name)) {
+  if (refusesPassword(talk, bridge_, password_.get())) {
+    throw CliError(ExitCode::Password, describe(bridge_) + " refused the password");
+  }
+}
+
+void restart(IWbuTalk& talk, const AuthenticatedBridge& bridge, std::ostream& out) {
+  if (talk.ResetWbu(bridge.password(), bridge.index()) != S_OK)
+    throw noAnswer(bridge.identity(), "the restart request");
+  out << describe(bridge.identity()) << " restarts now; new network settings take effect once it is back\n";
 }
 
 }  // namespace wbu::cli

@@ -1,11 +1,15 @@
 #pragma once
 
-// The bridges of one run: a session, a fresh scan, and finding the bridge a command names.
+// The bridges of one run: a session, a fresh scan, finding the bridge a command names, and
+// testing its password.
 
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "cli/error.h"
+#include "cli/password.h"
 #include "component/iwbutalk.h"
 
 namespace wbu::cli {
@@ -23,6 +27,9 @@ struct BridgeIdentity {
 
 // "bridge 1 (10.0.0.20, serial HNM0123456)", for messages.
 std::string describe(const BridgeIdentity& bridge);
+
+// CliError(Device): "<bridge> did not answer <request>", for example "the request for its event log".
+CliError noAnswer(const BridgeIdentity& bridge, std::string_view request);
 
 // Opens a session and scans; the session closes when this goes. The component keeps its device
 // table only for the life of the process, so every run that names a bridge scans first.
@@ -56,6 +63,33 @@ class ScannedSession {
 //   4. an IPv4 address in dotted decimal.
 // Throws CliError(NotFound) when no bridge or more than one matches, saying what was searched.
 const BridgeIdentity& selectBridge(const std::vector<BridgeIdentity>& bridges, std::string_view name);
+
+// Whether the bridge refuses the password (ChallengePassword). A bridge that does not answer does
+// not refuse: its next request fails on its own.
+bool refusesPassword(IWbuTalk& talk, const BridgeIdentity& bridge, BSTR password);
+
+// The bridge a command names, from a fresh scan, once it has not refused the password. The
+// interface's other methods fail alike for a wrong password and a silent bridge; testing first
+// gives a wrong password its own message and exit code.
+class AuthenticatedBridge {
+ public:
+  // Throws as ScannedSession and selectBridge do, CliError(Usage) for a password that is not
+  // UTF-8 (before any traffic), and CliError(Password) when the bridge refuses the password.
+  AuthenticatedBridge(IWbuTalk& talk, std::string_view name, const Secret& password);
+
+  const BridgeIdentity& identity() const { return bridge_; }
+  INT index() const { return bridge_.index; }
+  BSTR password() const { return password_.get(); }
+
+ private:
+  PasswordBstr password_;
+  ScannedSession session_;
+  const BridgeIdentity& bridge_;
+};
+
+// ResetWbu, and says on `out` that the bridge restarts. Throws CliError(Device) when the bridge
+// does not acknowledge.
+void restart(IWbuTalk& talk, const AuthenticatedBridge& bridge, std::ostream& out);
 
 // For --help.
 inline constexpr const char* kBridgeHelp =

@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 
+#include "cli/console.h"
 #include "cli/password.h"
 #include "component/iwbutalk.h"
 
@@ -22,6 +23,9 @@ struct Io {
   std::ostream& out;
   std::ostream& err;
   SecretPrompt& prompt;
+  Confirmation& confirmation;
+  // Starts pacing a live display; see InterruptPacer.
+  std::function<std::unique_ptr<Pacer>()> pace;
 };
 
 // Hands out the component; called only by commands that talk to bridges.
@@ -54,6 +58,9 @@ std::span<const CommandEntry> commandTable();
 void addBridgeArgument(CLI::App& command, std::string& bridge);
 
 void addJsonFlag(CLI::App& command, bool& json);
+
+// "Password for bridge NAME: ", NAME as the user gave it.
+std::string passwordQuestion(std::string_view bridge);
 
 // --password-file FILE, and a clear refusal of --password VALUE, which would show in the
 // process list.

@@ -4,14 +4,28 @@
 #include "cli/command.h"
 #include "cli/commands.h"
 #include "cli/error.h"
+#include "cli/text.h"
 
 namespace wbu::cli {
 
 std::span<const CommandEntry> commandTable() {
-  static constexpr std::array<CommandEntry, 3> kCommands{{
+  static constexpr std::array<CommandEntry, 13> kCommands{{
       {"scan", "List the bridges on the segment", &makeScanCommand},
       {"info", "Show one bridge's identity from a fresh scan", &makeInfoCommand},
       {"version", "Ask one bridge for its firmware version (needs its password)", &makeVersionCommand},
+      {"get", "Read a bridge's configuration values (needs its password)", &makeGetCommand},
+      {"set", "Write configuration values that differ, then restart the bridge (needs its password)",
+       &makeSetCommand},
+      {"passwd", "Change a bridge's password", &makePasswdCommand},
+      {"reset", "Restart a bridge, so that it takes new network settings (needs its password)",
+       &makeResetCommand},
+      {"defaults", "Restore a bridge's factory settings and password (needs its password)",
+       &makeDefaultsCommand},
+      {"channels", "List the radio channels a bridge supports (needs its password)", &makeChannelsCommand},
+      {"log", "Print a bridge's event log", &makeLogCommand},
+      {"roamlog", "Print a bridge's roaming log", &makeRoamLogCommand},
+      {"fwdtable", "Print a bridge's forward table", &makeForwardTableCommand},
+      {"rssi", "Show a bridge's received signal strength statistics", &makeRssiCommand},
   }};
   return kCommands;
 }
@@ -24,6 +38,10 @@ void addBridgeArgument(CLI::App& command, std::string& bridge) {
 
 void addJsonFlag(CLI::App& command, bool& json) {
   command.add_flag("--json", json, "Print JSON instead of text");
+}
+
+std::string passwordQuestion(std::string_view bridge) {
+  return "Password for bridge " + printable(bridge) + ": ";
 }
 
 void PasswordArguments::declare(CLI::App& command) {

@@ -11,5 +11,15 @@ namespace wbu::cli {
 std::unique_ptr<Command> makeScanCommand();
 std::unique_ptr<Command> makeInfoCommand();
 std::unique_ptr<Command> makeVersionCommand();
+std::unique_ptr<Command> makeGetCommand();
+std::unique_ptr<Command> makeSetCommand();
+std::unique_ptr<Command> makePasswdCommand();
+std::unique_ptr<Command> makeResetCommand();
+std::unique_ptr<Command> makeDefaultsCommand();
+std::unique_ptr<Command> makeChannelsCommand();
+std::unique_ptr<Command> makeLogCommand();
+std::unique_ptr<Command> makeRoamLogCommand();
+std::unique_ptr<Command> makeForwardTableCommand();
+std::unique_ptr<Command> makeRssiCommand();
 
 }  // namespace wbu::cli

@@ -13,7 +13,10 @@ enum class ExitCode : int {
   Component = 3,  // the WbuTalk component cannot be created
   Session = 4,    // the session cannot be opened, or the scan fails
   NotFound = 5,   // BRIDGE names no bridge of the scan, or more than one
-  Device = 6,     // the bridge did not answer, or refused the password
+  Device = 6,     // the bridge did not answer
+  Refused = 7,    // the bridge refused a value or a request (its password excepted)
+  Password = 8,   // the bridge refused the password, as ChallengePassword tells
+  Cancelled = 9,  // the person at the terminal did not confirm
 };
 
 // A failure that ends the run: its exit status and the one line shown on standard error.

@@ -2,13 +2,17 @@
 #include <unistd.h>
 
 #include <iostream>
+#include <memory>
 
 #include "cli/app.h"
 #include "cli/component.h"
 
 int main(int argc, char** argv) {
   wbu::cli::TerminalPrompt prompt(STDIN_FILENO, std::cerr);
-  wbu::cli::Io io{std::cout, std::cerr, prompt};
+  wbu::cli::TerminalConfirmation confirmation(STDIN_FILENO, std::cerr);
+  wbu::cli::Io io{std::cout, std::cerr, prompt, confirmation, []() -> std::unique_ptr<wbu::cli::Pacer> {
+                    return std::make_unique<wbu::cli::InterruptPacer>();
+                  }};
   wbu::cli::ActivatedTalk component;
   return wbu::cli::run({argv + 1, argv + argc}, io,
                        [&component]() -> wbu::IWbuTalk& { return component.get(); });

@@ -23,6 +23,8 @@ void wipe(std::span<Char> text) {
   for (std::size_t i = 0; i < text.size(); ++i) out[i] = Char{};
 }
 
+}  // namespace
+
 Secret readPasswordFile(const std::filesystem::path& file) {
   std::ifstream in(file, std::ios::binary);
   std::string line;
@@ -34,8 +36,6 @@ Secret readPasswordFile(const std::filesystem::path& file) {
   if (!line.empty() && line.back() == '\r') line.pop_back();
   return Secret(std::move(line));
 }
-
-}  // namespace
 
 Secret::~Secret() {
   text_.resize(text_.capacity());

@@ -65,6 +65,10 @@ class TerminalPrompt final : public SecretPrompt {
   std::ostream& display_;
 };
 
+// The first line of a file, without its line end ("\n" or "\r\n"). Throws CliError(Usage) when the
+// file cannot be read.
+Secret readPasswordFile(const std::filesystem::path& file);
+
 inline constexpr const char* kPasswordVariable = "WBU_PASSWORD";
 
 // The first source that has a password: the first line of passwordFile (without its line end),

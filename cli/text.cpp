@@ -1,5 +1,6 @@
 #include "cli/text.h"
 
+#include <algorithm>
 #include <cstdint>
 
 namespace wbu::cli {
@@ -110,6 +111,26 @@ std::string printable(std::string_view text) {
     }
   }
   return out;
+}
+
+std::string printableLines(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find_first_of("\r\n\t", start);
+    if (end == std::string_view::npos) end = text.size();
+    out += printable(text.substr(start, end - start));
+    if (end == text.size()) break;
+    out += text[end] == '\t' ? '\t' : '\n';
+    start = end + (text.substr(end, 2) == "\r\n" ? 2 : 1);
+  }
+  return out;
+}
+
+bool equalIgnoringCase(std::string_view a, std::string_view b) {
+  const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+  return std::ranges::equal(a, b, [&lower](char x, char y) { return lower(x) == lower(y); });
 }
 
 std::size_t displayWidth(std::string_view text) {

@@ -19,6 +19,13 @@ std::optional<std::u16string> utf16FromUtf8(std::string_view text);
 // cannot move the cursor or change colours. Expects UTF-8.
 std::string printable(std::string_view text);
 
+// printable() for a text of lines, such as a bridge's log: line ends ("\n", "\r\n" or "\r") become
+// "\n" and tabs stay.
+std::string printableLines(std::string_view text);
+
+// Compares ignoring the case of ASCII letters.
+bool equalIgnoringCase(std::string_view a, std::string_view b);
+
 // Columns a UTF-8 text takes: one per character. Bridges send single-byte text, whose characters
 // are all one column wide.
 std::size_t displayWidth(std::string_view text);

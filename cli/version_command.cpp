@@ -18,15 +18,12 @@ class VersionCommand final : public Command {
   void run(Context& context) override {
     // The component first: without it there is no point in asking for a password.
     IWbuTalk& talk = context.talk();
-    const Secret password =
-        password_.obtain(context.io.prompt, "Password for bridge " + printable(bridge_) + ": ");
-    const PasswordBstr passwordText(password);
-
-    const ScannedSession session(talk);
-    const BridgeIdentity& bridge = selectBridge(session.bridges(), bridge_);
+    const AuthenticatedBridge access(talk, bridge_,
+                                     password_.obtain(context.io.prompt, passwordQuestion(bridge_)));
+    const BridgeIdentity& bridge = access.identity();
     com::Bstr version;
-    if (talk.GetFirmwareVersionEx(version.out(), passwordText.get(), bridge.index) != S_OK) {
-      throw CliError(ExitCode::Device, describe(bridge) + " did not answer or refused the password");
+    if (talk.GetFirmwareVersionEx(version.out(), access.password(), bridge.index) != S_OK) {
+      throw noAnswer(bridge, "the request for its firmware version");
     }
     const std::string firmware = utf8FromUtf16(version.view());
     if (json_) {

@@ -60,10 +60,11 @@ TEST_P(PasswordSource, ReachesTheBridgeAndNoOutput) {
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(result.out, "2.10\n");
   EXPECT_EQ(result.err, "");
-  ASSERT_EQ(roof->dataRequestBodies.size(), 1u);
+  // The password test first, then the question itself.
+  ASSERT_EQ(roof->dataRequestBodies.size(), 2u);
   std::vector<std::uint8_t> expected(c.sent.begin(), c.sent.end());
   expected.insert(expected.end(), {0, 108});
-  EXPECT_EQ(roof->dataRequestBodies[0], expected);
+  EXPECT_EQ(roof->dataRequestBodies[1], expected);
   EXPECT_EQ(prompt.questions, c.asked ? std::vector<std::string>{"Password for bridge HNM0123456: "}
                                       : std::vector<std::string>{});
   if (!c.sent.empty()) expectNotShown(result, c.sent);
@@ -117,29 +118,33 @@ TEST_F(Version, UsageFailuresSendNothing) {
   }
 }
 
-TEST_F(Version, BridgeThatRefusesOrIsSilentGivesTheDeviceCode) {
+TEST_F(Version, RefusedPasswordAndSilentBridgeAreToldApart) {
   struct Case {
     const char* what;
     std::function<void(ScriptedBridge&)> behave;
-    bool costsFifteenSeconds;
+    cli::ExitCode code;
+    const char* message;
+    bool costsThirtySeconds;  // the password test and the question each wait 15 s
   };
   const com::test::ScopedEnv variable("WBU_PASSWORD", "hunter2");
   const ScriptedBridge original = *roof;
   for (const Case& c : {
-           Case{"password refused", [](ScriptedBridge& b) { b.data = {1}; }, false},
-           Case{"control refused", [](ScriptedBridge& b) { b.acceptsControl = false; }, false},
-           Case{"silent", [](ScriptedBridge& b) { b.answersControl = false; }, true},
+           Case{"password refused", [](ScriptedBridge& b) { b.data = {1}; }, cli::ExitCode::Password,
+                "refused the password", false},
+           Case{"control refused", [](ScriptedBridge& b) { b.acceptsControl = false; }, cli::ExitCode::Device,
+                "did not answer the request for its firmware version", false},
+           Case{"silent", [](ScriptedBridge& b) { b.answersControl = false; }, cli::ExitCode::Device,
+                "did not answer the request for its firmware version", true},
        }) {
     SCOPED_TRACE(c.what);
     c.behave(*roof);
     const Micros start = segment.now();
     const RunResult result = run({"version", "1"});
     const Micros elapsed = segment.now() - start;
-    EXPECT_EQ(result.status, static_cast<int>(cli::ExitCode::Device));
-    EXPECT_EQ(result.err,
-              "wbu: bridge 1 (10.0.0.20, serial HNM0123456) did not answer or refused the password\n");
+    EXPECT_EQ(result.status, static_cast<int>(c.code));
+    EXPECT_EQ(result.err, "wbu: bridge 1 (10.0.0.20, serial HNM0123456) " + std::string(c.message) + "\n");
     EXPECT_EQ(result.out, "");
-    EXPECT_EQ(elapsed >= Micros{15000000}, c.costsFifteenSeconds);
+    EXPECT_EQ(elapsed >= Micros{30000000}, c.costsThirtySeconds);
     EXPECT_FALSE(state.session.isOpen());
     expectNotShown(result, "hunter2");
     *roof = original;

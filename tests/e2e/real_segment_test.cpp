@@ -1,9 +1,11 @@
 // wbu against wbusim over real sockets. Every scan here waits for three 2-second silences of
 // the segment, so these tests take seconds; everything finer is tested on virtual time.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <nlohmann/json.hpp>
+#include <sstream>
 
 #include "process.h"
 
@@ -11,6 +13,8 @@ namespace wbu::testing {
 namespace {
 
 using nlohmann::json;
+using ::testing::HasSubstr;
+using ::testing::MatchesRegex;
 
 // Bridges of several kinds: two that sort numerically (3 before 20), a short-form answer,
 // another product and a switched-off unit.
@@ -46,10 +50,10 @@ class RealSegment : public ::testing::Test {
     return file;
   }
 
-  std::unique_ptr<Process> startSimulator(const std::filesystem::path& description) {
-    auto simulator =
-        std::make_unique<Process>(std::vector<std::string>{WBUSIM_PROGRAM, "--config", description.string()},
-                                  loopback, directory.path(), "wbusim");
+  std::unique_ptr<Process> startSimulator(const std::filesystem::path& description,
+                                          std::vector<std::string> options = {}) {
+    options.insert(options.begin(), {WBUSIM_PROGRAM, "--config", description.string()});
+    auto simulator = std::make_unique<Process>(options, loopback, directory.path(), "wbusim");
     EXPECT_TRUE(simulator->waitForOutput("wbusim: serving")) << simulator->errors();
     return simulator;
   }
@@ -59,8 +63,11 @@ class RealSegment : public ::testing::Test {
     int exitCode;
     std::string output, errors;
   };
-  Run wbu(std::vector<std::string> arguments, EnvironmentChanges extra = {}) {
+  // `before` runs wbu under another program, such as timeout.
+  Run wbu(std::vector<std::string> arguments, EnvironmentChanges extra = {},
+          std::vector<std::string> before = {}) {
     arguments.insert(arguments.begin(), WBU_PROGRAM);
+    arguments.insert(arguments.begin(), before.begin(), before.end());
     EnvironmentChanges environment = loopback;
     environment.insert(registryEnvironment.begin(), registryEnvironment.end());
     environment.insert(extra.begin(), extra.end());
@@ -112,8 +119,88 @@ TEST_F(RealSegment, VersionAsksTheBridgeItself) {
   EXPECT_EQ(run.output.find("forklift"), std::string::npos);
 
   const Run refused = wbu({"version", "10.0.0.20"}, {{"WBU_PASSWORD", "wrong"}});
-  EXPECT_NE(refused.exitCode, 0);
+  EXPECT_EQ(refused.exitCode, 8);
   EXPECT_EQ(std::count(refused.errors.begin(), refused.errors.end(), '\n'), 1) << refused.errors;
+}
+
+// One bridge to manage, with 11 channels.
+const json kManaged = {{"seed", 7},
+                       {"bridges",
+                        {{{"ip", "10.0.0.20"},
+                          {"station", "north tower"},
+                          {"essid", "campus"},
+                          {"firmware", "2.10"},
+                          {"password", "forklift"},
+                          {"channels", 11}}}}};
+
+TEST_F(RealSegment, SetRestartsTheBridgeOnItsNewAddressAndItRefusesAChannelItLacks) {
+  auto simulator = startSimulator(writeSegment(kManaged, "managed.json"));
+  const EnvironmentChanges password{{"WBU_PASSWORD", "forklift"}};
+  const Run set = wbu({"set", "10.0.0.20", "ip=10.0.0.30", "channel=6"}, password);
+  ASSERT_EQ(set.exitCode, 0) << set.errors;
+  EXPECT_NE(set.output.find("restarts now"), std::string::npos) << set.output;
+
+  // Found by its new address: the restart put it into effect.
+  const Run get = wbu({"get", "10.0.0.30", "--json", "--show-keys"}, password);
+  ASSERT_EQ(get.exitCode, 0) << get.errors;
+  const json values = json::parse(get.output);
+  EXPECT_EQ(values.size(), 14u);
+  EXPECT_EQ(values.at("ip"), "10.0.0.30");
+  EXPECT_EQ(values.at("channel"), "6");
+  EXPECT_EQ(values.at("station-name"), "north tower");
+  EXPECT_TRUE(values.at("key1").is_string());
+
+  const Run refused = wbu({"set", "10.0.0.30", "channel=14"}, password);
+  EXPECT_EQ(refused.exitCode, 7);
+  EXPECT_THAT(refused.errors,
+              MatchesRegex("wbu: bridge 0 \\(10\\.0\\.0\\.30, serial [0-9A-Z]+\\) refused the new "
+                           "channel \\(lan0/hardware/channel\\); nothing was written; the bridge "
+                           "was not restarted\n"));
+}
+
+TEST_F(RealSegment, PasswdTakesEffectAndTheOldPasswordIsRefusedAndLogged) {
+  auto simulator = startSimulator(writeSegment(kManaged, "managed.json"));
+  const auto newPassword = directory.path() / "new-password";
+  com::test::writeFile(newPassword, "lighthouse\n");
+  const Run change = wbu({"passwd", "10.0.0.20", "--new-password-file", newPassword.string()},
+                         {{"WBU_PASSWORD", "forklift"}});
+  ASSERT_EQ(change.exitCode, 0) << change.errors;
+  EXPECT_EQ(change.output.find("lighthouse"), std::string::npos);
+
+  const Run old = wbu({"version", "10.0.0.20"}, {{"WBU_PASSWORD", "forklift"}});
+  EXPECT_EQ(old.exitCode, 8) << old.errors;
+  const Run current = wbu({"version", "10.0.0.20", "--password-file", newPassword.string()});
+  ASSERT_EQ(current.exitCode, 0) << current.errors;
+  EXPECT_EQ(current.output, "2.10\n");
+
+  const Run log = wbu({"log", "10.0.0.20"});
+  ASSERT_EQ(log.exitCode, 0) << log.errors;
+  EXPECT_THAT(log.output, HasSubstr("password refused"));
+  EXPECT_EQ(log.output.find("forklift"), std::string::npos);
+}
+
+TEST_F(RealSegment, ChannelsAndASignalWatchThatCtrlCStops) {
+  auto simulator = startSimulator(writeSegment(kManaged, "managed.json"), {"--verbose"});
+  const Run channels = wbu({"channels", "10.0.0.20", "--json"}, {{"WBU_PASSWORD", "forklift"}});
+  ASSERT_EQ(channels.exitCode, 0) << channels.errors;
+  EXPECT_EQ(json::parse(channels.output).at("map"), 2047);
+
+  // Ctrl-C after the scan (6 s) and a few lines.
+  const Run watch = wbu({"rssi", "10.0.0.20", "--watch", "--json"}, {},
+                        {TIMEOUT_PROGRAM, "--preserve-status", "--signal=INT", "10"});
+  EXPECT_EQ(watch.exitCode, 0) << watch.errors;
+  EXPECT_EQ(watch.errors, "");
+  std::istringstream lines(watch.output);
+  int count = 0;
+  for (std::string line; std::getline(lines, line); ++count) {
+    EXPECT_GT(json::parse(line).at("long-term").at("count").get<int>(), 0) << line;
+  }
+  EXPECT_GE(count, 2) << watch.output;
+  // The last signal request the bridge heard switched its statistics off.
+  const std::string heard = simulator->output();
+  const std::size_t last = heard.rfind("  REQ_RSSI  ");
+  ASSERT_NE(last, std::string::npos) << heard;
+  EXPECT_THAT(heard.substr(last), HasSubstr("disabled"));
 }
 
 TEST_F(RealSegment, NamespaceSegmentWithTheProtocolsOwnEndpoint) {

@@ -1,0 +1,124 @@
+#include <algorithm>
+
+#include "cli/bridges.h"
+#include "cli/commands.h"
+#include "cli/output.h"
+#include "cli/text.h"
+#include "cli/value_table.h"
+
+namespace wbu::cli {
+namespace {
+
+// Writes what differs and then restarts the unit, as the manager's Apply does: a bridge takes new
+// network settings only when it starts.
+class SetCommand final : public Command {
+ public:
+  void declare(CLI::App& command) override {
+    addBridgeArgument(command, bridge_);
+    command.add_option(
+        "NAME=VALUE", assignments_,
+        "New values by short name, such as channel=6 or \"rates=1 2 5 11\"; the names: " + shortNames());
+    command
+        .add_option("--path", pathAssignments_,
+                    "A new value by its path, such as \"lan0/hardware/antenna diversity=1\"")
+        ->type_name("PATH=VALUE")
+        ->allow_extra_args(false);  // one each time, so that names may follow
+    command.add_flag(
+        "--no-reset", noReset_,
+        "Do not restart the bridge afterwards; it then takes new network settings at its next start");
+    password_.declare(command);
+  }
+
+  void run(Context& context) override {
+    const std::vector<Change> changes = requested();
+    IWbuTalk& talk = context.talk();
+    const AuthenticatedBridge bridge(talk, bridge_,
+                                     password_.obtain(context.io.prompt, passwordQuestion(bridge_)));
+
+    std::vector<std::string> current;
+    for (const Change& change : changes) current.push_back(change.value->read(talk, bridge));
+
+    Table report;
+    std::string written;
+    for (std::size_t i = 0; i < changes.size(); ++i) {
+      const Change& change = changes[i];
+      const bool differs = current[i] != change.text;
+      if (differs && !change.value->write(talk, bridge, change.wide)) {
+        throw CliError(ExitCode::Refused,
+                       describe(bridge.identity()) + " refused the new " + change.value->describe() + "; " +
+                           (written.empty() ? "nothing was written" : "written before it: " + written) +
+                           "; the bridge was not restarted");
+      }
+      if (differs) written += (written.empty() ? "" : ", ") + std::string(change.label);
+      report.addRow({std::string(change.label), outcome(*change.value, current[i], change.text, differs)});
+    }
+    report.write(context.io.out);
+
+    if (noReset_) {
+      context.io.out << describe(bridge.identity())
+                     << " was not restarted (--no-reset): it takes new network settings at its next start\n";
+      return;
+    }
+    restart(talk, bridge, context.io.out);
+  }
+
+ private:
+  struct Change {
+    const BridgeValue* value;
+    std::string_view label;  // as the assignment named it: short name or path
+    std::string text;
+    com::Bstr wide;
+  };
+
+  // Every assignment checked before any traffic: known, writable, given once, UTF-8.
+  std::vector<Change> requested() const {
+    std::vector<Change> changes;
+    const auto add = [&changes](const std::string& assignment, bool byPath) {
+      const std::size_t equals = assignment.find('=');
+      if (equals == std::string::npos) {
+        throw CliError(ExitCode::Usage, "expected " + std::string(byPath ? "PATH=VALUE" : "NAME=VALUE") +
+                                            ", not " + printable(assignment));
+      }
+      const std::string_view key = std::string_view(assignment).substr(0, equals);
+      const BridgeValue& value = byPath ? valueAtPath(key) : valueNamed(key);
+      const std::string_view label = byPath ? value.path : value.name;
+      if (!value.writable()) {
+        throw CliError(
+            ExitCode::Usage,
+            std::string(label) + " can be read but not written: the interface has no method for it");
+      }
+      if (std::ranges::any_of(changes, [&value](const Change& change) { return change.value == &value; })) {
+        throw CliError(ExitCode::Usage, value.describe() + " is given more than once");
+      }
+      std::string text = assignment.substr(equals + 1);
+      const std::optional<std::u16string> wide = utf16FromUtf8(text);
+      if (!wide) throw CliError(ExitCode::Usage, "the new " + std::string(label) + " is not UTF-8 text");
+      changes.push_back({&value, label, std::move(text), com::Bstr(*wide)});
+    };
+    for (const std::string& assignment : assignments_) add(assignment, false);
+    for (const std::string& assignment : pathAssignments_) add(assignment, true);
+    if (changes.empty()) {
+      throw CliError(ExitCode::Usage, "nothing to set: give NAME=VALUE or --path PATH=VALUE");
+    }
+    return changes;
+  }
+
+  // A WEP key's old and new text stay off the screen.
+  static std::string outcome(const BridgeValue& value, const std::string& old, const std::string& text,
+                             bool differs) {
+    if (value.isKey()) return differs ? "changed" : "unchanged";
+    return differs ? old + " -> " + text : text + " (unchanged)";
+  }
+
+  std::string bridge_;
+  std::vector<std::string> assignments_;
+  std::vector<std::string> pathAssignments_;
+  bool noReset_ = false;
+  PasswordArguments password_;
+};
+
+}  // namespace
+
+std::unique_ptr<Command> makeSetCommand() { return std::make_unique<SetCommand>(); }
+
+}  // namespace wbu::cli

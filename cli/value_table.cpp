@@ -1,0 +1,107 @@
+#include "cli/value_table.h"
+
+#include <algorithm>
+#include <array>
+
+#include "cli/error.h"
+#include "cli/text.h"
+
+namespace wbu::cli {
+namespace {
+
+// Every reachable value: the manager's first, then those reached only by their paths.
+constexpr std::array<BridgeValue, 19> kValues{{
+    {"station-name", "lan0/hardware/station name", &IWbuTalk::GetStationNameEx, &IWbuTalk::SetStationName},
+    {"essid", "lan0/hardware/ESSID", &IWbuTalk::GetESSID, &IWbuTalk::SetESSID},
+    {"channel", "lan0/hardware/channel", &IWbuTalk::GetChannel, &IWbuTalk::SetChannel},
+    {"ip", "lan0/ip/ip address", &IWbuTalk::GetIpAddressStrEx, &IWbuTalk::SetIpAddressStr},
+    {"netmask", "lan0/ip/netmask", &IWbuTalk::GetNetmask, &IWbuTalk::SetNetmaskStr},
+    {"gateway", "lan0/ip/gateway", &IWbuTalk::GetGateway, &IWbuTalk::SetGatewayValue},
+    {"encryption", "lan0/hardware/enable encryption", &IWbuTalk::GetEnableEncryptionStatus,
+     &IWbuTalk::SetEnableEncryptionStatus},
+    {"tx-key", "lan0/encryption/transmit key", &IWbuTalk::GetCurrentTransmitKey,
+     &IWbuTalk::SetCurrentTransmitKey},
+    {"key1", "lan0/encryption/encryption key 1", nullptr, nullptr, 1},
+    {"key2", "lan0/encryption/encryption key 2", nullptr, nullptr, 2},
+    {"key3", "lan0/encryption/encryption key 3", nullptr, nullptr, 3},
+    {"key4", "lan0/encryption/encryption key 4", nullptr, nullptr, 4},
+    {"rates", "lan0/hardware/transmit rate", &IWbuTalk::GetTransmitRate, &IWbuTalk::SetTransmitRate},
+    {"rts", "lan0/hardware/medium reservation", &IWbuTalk::GetMediaReservation,
+     &IWbuTalk::SetMediaReservation},
+    {"", "lan0/hardware/operating mode", &IWbuTalk::GetRadioOperationMode, &IWbuTalk::SetRadioOperationMode},
+    {"", "lan0/hardware/antenna diversity", &IWbuTalk::GetAntennaDiversity,
+     &IWbuTalk::SetAntennaDiversityStatus},
+    {"", "lan0/hardware/mac address", &IWbuTalk::GetMacAddressStrEx, &IWbuTalk::SetMacAddressStrEx},
+    {"", "lan0/ip/broadcast", &IWbuTalk::GetBroadcastStatus, nullptr},
+    {"", "lan0/ip/route", &IWbuTalk::GetRouteStatus, nullptr},
+}};
+
+// GetPassword and ChangePassword reach it, but a password is never printed or taken from the
+// command line.
+constexpr std::string_view kPasswordPath = "system/configure/password";
+
+std::string listOf(std::string_view BridgeValue::*field, bool namedOnly) {
+  std::string list;
+  for (const BridgeValue& value : kValues) {
+    if (namedOnly && value.name.empty()) continue;
+    list += (list.empty() ? "" : ", ") + std::string(value.*field);
+  }
+  return list;
+}
+
+}  // namespace
+
+std::string BridgeValue::describe() const {
+  return name.empty() ? std::string(path) : std::string(name) + " (" + std::string(path) + ")";
+}
+
+std::string BridgeValue::read(IWbuTalk& talk, const AuthenticatedBridge& bridge) const {
+  com::Bstr value;
+  const HRESULT result =
+      isKey() ? talk.GetEncryptionKeyValue(value.out(), bridge.password(), keyNumber, bridge.index())
+              : (talk.*get)(value.out(), bridge.password(), bridge.index());
+  if (result != S_OK) {
+    throw noAnswer(bridge.identity(), "the request for its " + describe() + ", or has no such value");
+  }
+  return utf8FromUtf16(value.view());
+}
+
+bool BridgeValue::write(IWbuTalk& talk, const AuthenticatedBridge& bridge, const com::Bstr& value) const {
+  const HRESULT result =
+      isKey() ? talk.SetEncryptionKeyValue(value.get(), bridge.password(), keyNumber, bridge.index())
+              : (talk.*set)(value.get(), bridge.password(), bridge.index());
+  return result == S_OK;
+}
+
+std::string shortNames() { return listOf(&BridgeValue::name, true); }
+
+std::vector<const BridgeValue*> managerValues() {
+  std::vector<const BridgeValue*> values;
+  for (const BridgeValue& value : kValues) {
+    if (!value.name.empty()) values.push_back(&value);
+  }
+  return values;
+}
+
+const BridgeValue& valueNamed(std::string_view name) {
+  const auto found = std::ranges::find_if(
+      kValues, [name](const BridgeValue& value) { return !value.name.empty() && value.name == name; });
+  if (found != kValues.end()) return *found;
+  throw CliError(ExitCode::Usage, "no value is named " + printable(name) + "; the names are " + shortNames() +
+                                      ", and --path SECTION/GROUP/NAME reaches others");
+}
+
+const BridgeValue& valueAtPath(std::string_view path) {
+  const auto found = std::ranges::find_if(
+      kValues, [path](const BridgeValue& value) { return equalIgnoringCase(value.path, path); });
+  if (found != kValues.end()) return *found;
+  if (equalIgnoringCase(path, kPasswordPath)) {
+    throw CliError(ExitCode::Usage, std::string(kPasswordPath) +
+                                        " is the bridge's password, which wbu never prints or takes from the "
+                                        "command line: use wbu passwd");
+  }
+  throw CliError(ExitCode::Usage, "no method of the interface reaches the path " + printable(path) +
+                                      "; the paths it reaches are " + listOf(&BridgeValue::path, false));
+}
+
+}  // namespace wbu::cli

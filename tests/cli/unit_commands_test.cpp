@@ -1,0 +1,290 @@
+// The unit-wide commands: reset, defaults, the logs and forward table, channels and rssi; and how
+// every command that needs the password tells a wrong one from a silent bridge.
+#include <nlohmann/json.hpp>
+
+#include "cli/error.h"
+#include "cli_fixture.h"
+#include "test_support.h"
+
+namespace wbu::testing {
+namespace {
+
+using ::testing::Each;
+using ::testing::HasSubstr;
+using transport::Micros;
+using namespace std::string_literals;
+using Bytes = std::vector<std::uint8_t>;
+
+const Bytes kPasswordBody{'s', '3', 'c', 'r', 'e', 't', 0};
+
+// An RSSI answer: accepted; long-term min 10, max 30, average 20; window min 11, max 31,
+// average 21; last packet 25; counts 100 and 7.
+const Bytes kStatistics{1, 10, 30, 20, 11, 31, 21, 25, 0, 0, 0, 100, 0, 0, 0, 7};
+const std::string kStatisticsLine =
+    "last 25  window min/avg/max 11/21/31 count 7  long-term min/avg/max 10/20/30 count 100\n";
+
+class UnitCommands : public CliFixture {
+ protected:
+  void SetUp() override { addTwoBridges(); }
+
+  std::string bridgeOne() const { return "bridge 1 (10.0.0.20, serial HNM0123456)"; }
+
+  com::test::ScopedEnv password{"WBU_PASSWORD", "s3cret"};
+};
+
+TEST_F(UnitCommands, ResetRestartsAfterThePasswordTest) {
+  const RunResult result = run({"reset", "1"});
+  ASSERT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(roof->dataRequestCodes, (Bytes{16, 0}));
+  EXPECT_EQ(roof->dataRequestBodies[1], kPasswordBody);
+  EXPECT_EQ(result.out, bridgeOne() + " restarts now; new network settings take effect once it is back\n");
+}
+
+TEST_F(UnitCommands, DefaultsOnlyOnAnExplicitYes) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> extra;
+    std::optional<bool> answer;  // nothing: no terminal
+    bool asked;
+    cli::ExitCode code;
+    const char* message;
+  };
+  for (const Case& c : {
+           Case{"--yes", {"--yes"}, std::nullopt, false, cli::ExitCode::Success, ""},
+           Case{"confirmed", {}, true, true, cli::ExitCode::Success, ""},
+           Case{"declined", {}, false, true, cli::ExitCode::Cancelled, "cancelled: bridge 1"},
+           Case{"no terminal",
+                {},
+                std::nullopt,
+                true,
+                cli::ExitCode::Usage,
+                "no terminal to confirm on: give --yes"},
+       }) {
+    SCOPED_TRACE(c.what);
+    roof->dataRequestCodes.clear();
+    confirmation.questions.clear();
+    confirmation.answer = c.answer;
+    std::vector<std::string> arguments{"defaults", "1"};
+    arguments.insert(arguments.end(), c.extra.begin(), c.extra.end());
+    const RunResult result = run(arguments);
+
+    EXPECT_EQ(result.status, static_cast<int>(c.code));
+    const bool restored = c.code == cli::ExitCode::Success;
+    EXPECT_EQ(roof->dataRequestCodes, (restored ? Bytes{16, 20} : Bytes{16}));
+    if (restored) {
+      EXPECT_EQ(roof->dataRequestBodies.back(), kPasswordBody);
+      EXPECT_EQ(result.out, bridgeOne() + " restores its factory settings, password included\n");
+    } else {
+      EXPECT_THAT(result.err, oneErrorLine());
+      EXPECT_THAT(result.err, HasSubstr(c.message));
+    }
+    EXPECT_EQ(confirmation.questions,
+              c.asked ? std::vector<std::string>{"Restore the factory settings of " + bridgeOne() +
+                                                 "? Its configuration and password are lost. [y/N] "}
+                      : std::vector<std::string>{});
+  }
+}
+
+TEST_F(UnitCommands, TextsArePrintedAsTheBridgeWroteThemWithoutThePassword) {
+  struct Case {
+    std::vector<std::string> arguments;
+    Bytes codes;
+    const char* notice;
+  };
+  // Line ends become the terminal's, control characters '?', and nothing after the zero byte.
+  const std::string text = "boot\r\npassword refused\x1b[2J\rtab\there\0stale"s;
+  roof->answer = [&text](std::uint8_t code, std::span<const std::uint8_t>) {
+    return code == 30 ? Bytes{0} : Bytes(text.begin(), text.end());
+  };
+  for (const Case& c : {
+           Case{{"log", "1"}, {28}, ""},
+           Case{{"log", "1", "--clear"},
+                {28, 30},
+                "cleared the event log of bridge 1 (10.0.0.20, serial HNM0123456)\n"},
+           Case{{"roamlog", "1"}, {50}, ""},
+           Case{{"fwdtable", "1"}, {51}, ""},
+       }) {
+    SCOPED_TRACE(::testing::PrintToString(c.arguments));
+    roof->dataRequestCodes.clear();
+    roof->dataRequestBodies.clear();
+    const com::test::ScopedEnv noPassword("WBU_PASSWORD", std::nullopt);
+    const RunResult result = run(c.arguments);
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out, "boot\npassword refused?[2J\ntab\there\n");
+    EXPECT_EQ(result.err, c.notice);
+    EXPECT_EQ(roof->dataRequestCodes, c.codes);
+    EXPECT_EQ(roof->dataRequestBodies[0], Bytes{});
+    EXPECT_TRUE(prompt.questions.empty());
+  }
+}
+
+TEST_F(UnitCommands, ChannelsFromTheMap) {
+  struct Case {
+    const char* what;
+    Bytes answer;
+    cli::ExitCode code;
+    std::string out;  // or the end of the error line
+  };
+  for (const Case& c : {
+           Case{"eleven", {0, 0, 0, 0x07, 0xFF}, cli::ExitCode::Success, "1 2 3 4 5 6 7 8 9 10 11\n"},
+           Case{"fourteen, upper bits ignored",
+                {'a', 0, 'b', 0, 0, 0xFF, 0xFF},
+                cli::ExitCode::Success,
+                "1 2 3 4 5 6 7 8 9 10 11 12 13 14\n"},
+           Case{"none", {0, 0, 0, 0, 0}, cli::ExitCode::Success, "none\n"},
+           Case{"password refused", {1}, cli::ExitCode::Password, "refused the password\n"},
+           Case{"other refusal",
+                {5},
+                cli::ExitCode::Refused,
+                "refused the request for its channels (status 5)\n"},
+           Case{"answer without a map",
+                {0, 0},
+                cli::ExitCode::Device,
+                "did not answer the request for its channels\n"},
+       }) {
+    SCOPED_TRACE(c.what);
+    roof->data = c.answer;
+    roof->dataRequestCodes.clear();
+    const RunResult result = run({"channels", "1"});
+    EXPECT_EQ(result.status, static_cast<int>(c.code));
+    if (c.code == cli::ExitCode::Success) {
+      EXPECT_EQ(result.out, c.out);
+    } else {
+      EXPECT_EQ(result.err, "wbu: " + bridgeOne() + " " + c.out);
+    }
+    // The map's answer tells a refused password by itself.
+    EXPECT_EQ(roof->dataRequestCodes, Bytes{55});
+  }
+
+  roof->data = {0, 0, 0, 0x07, 0xFF};
+  const RunResult json = run({"channels", "1", "--json"});
+  ASSERT_EQ(json.status, 0);
+  EXPECT_EQ(nlohmann::json::parse(json.out),
+            nlohmann::json::parse(R"({"map": 2047, "channels": [1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11]})"));
+}
+
+TEST_F(UnitCommands, RssiStartsReadsAndStopsTheStatistics) {
+  roof->data = kStatistics;
+  const RunResult text = run({"rssi", "1"});
+  ASSERT_EQ(text.status, 0) << text.err;
+  EXPECT_EQ(text.out, kStatisticsLine);
+  EXPECT_EQ(roof->dataRequestCodes, (Bytes{54, 54, 54}));
+  EXPECT_EQ(roof->dataRequestBodies, (std::vector<Bytes>{{1}, {0}, {2}}));
+  // One reading, a second after the statistics were switched on.
+  EXPECT_EQ(pacing.ticks, std::vector<std::chrono::milliseconds>{std::chrono::seconds(1)});
+
+  const RunResult json = run({"rssi", "1", "--json"});
+  ASSERT_EQ(json.status, 0) << json.err;
+  EXPECT_EQ(nlohmann::json::parse(json.out), nlohmann::json::parse(R"({"last": 25,
+      "window": {"min": 11, "avg": 21, "max": 31, "count": 7},
+      "long-term": {"min": 10, "avg": 20, "max": 30, "count": 100}})"));
+}
+
+TEST_F(UnitCommands, RssiWithoutStatisticsOrAnswer) {
+  struct Case {
+    const char* what;
+    std::function<void(ScriptedBridge&)> behave;
+    cli::ExitCode code;
+    const char* message;
+  };
+  for (const Case& c : {
+           Case{"firmware without statistics", [](ScriptedBridge& b) { b.data = {0}; },
+                cli::ExitCode::Refused, ": this bridge's firmware offers no signal statistics"},
+           Case{"no answer", [](ScriptedBridge& b) { b.answersData = false; }, cli::ExitCode::Device,
+                " did not answer the request to start its signal statistics"},
+       }) {
+    SCOPED_TRACE(c.what);
+    c.behave(*roof);
+    roof->dataRequestBodies.clear();
+    const RunResult result = run({"rssi", "1", "--watch"});
+    EXPECT_EQ(result.status, static_cast<int>(c.code));
+    EXPECT_EQ(result.err, "wbu: " + bridgeOne() + c.message + "\n");
+    // Nothing was started, so there is nothing to stop.
+    EXPECT_THAT(roof->dataRequestBodies, Each(Bytes{1}));
+    EXPECT_TRUE(pacing.ticks.empty());
+  }
+}
+
+TEST_F(UnitCommands, RssiWatchStopsOnCtrlCAndSwitchesTheStatisticsOff) {
+  struct Case {
+    const char* what;
+    std::function<void(PacingScript&)> onTick;
+    Answer answer;
+    std::size_t lines;
+    std::size_t reads;
+  };
+  int reads = 0;
+  const Answer statistics = [](std::uint8_t, std::span<const std::uint8_t>) { return kStatistics; };
+  for (const Case& c : {
+           Case{"while waiting", [](PacingScript& p) { p.stop = p.ticks.size() == 4; }, statistics, 3, 3},
+           // A request under way is finished and shown; the stop comes at the next wait.
+           Case{"during a read", [](PacingScript&) {},
+                [this, &reads](std::uint8_t, std::span<const std::uint8_t> body) {
+                  if (body[0] == 0 && ++reads == 2) pacing.stop = true;
+                  return kStatistics;
+                },
+                2, 2},
+       }) {
+    SCOPED_TRACE(c.what);
+    pacing = PacingScript{};
+    pacing.onTick = c.onTick;
+    roof->answer = c.answer;
+    roof->dataRequestBodies.clear();
+    const RunResult result = run({"rssi", "1", "--watch"});
+    ASSERT_EQ(result.status, 0) << result.err;
+    std::string lines;
+    for (std::size_t i = 0; i < c.lines; ++i) lines += kStatisticsLine;
+    EXPECT_EQ(result.out, lines);
+    std::vector<Bytes> bodies{{1}};
+    bodies.insert(bodies.end(), c.reads, Bytes{0});
+    bodies.push_back({2});
+    EXPECT_EQ(roof->dataRequestBodies, bodies);
+    EXPECT_EQ(pacing.pacers, 1);
+    EXPECT_EQ(pacing.ticks,
+              std::vector<std::chrono::milliseconds>(pacing.ticks.size(), std::chrono::seconds(1)));
+  }
+}
+
+TEST_F(UnitCommands, RssiWatchThatLosesTheBridgeStillSwitchesTheStatisticsOff) {
+  roof->data = kStatistics;
+  pacing.onTick = [this](PacingScript& p) { roof->answersData = p.ticks.size() < 3; };
+  const RunResult result = run({"rssi", "1", "--watch", "--json"});
+  EXPECT_EQ(result.status, static_cast<int>(cli::ExitCode::Device));
+  EXPECT_EQ(result.err, "wbu: " + bridgeOne() + " did not answer the request for its signal statistics\n");
+  // One JSON object a line, then the switch-off attempted all the same.
+  EXPECT_EQ(std::count(result.out.begin(), result.out.end(), '\n'), 2);
+  EXPECT_EQ(nlohmann::json::parse(result.out.substr(0, result.out.find('\n'))).at("last"), 25);
+  EXPECT_EQ(roof->dataRequestBodies.back(), Bytes{2});
+}
+
+// Every command that needs the password: a refused one ends after the password test with its own
+// code, and a silent bridge (15 s for the test, 15 s for the request) with another.
+TEST_F(UnitCommands, WrongPasswordAndSilentBridgeAreToldApart) {
+  const ScriptedBridge original = *roof;
+  for (const std::vector<std::string>& arguments : std::vector<std::vector<std::string>>{
+           {"get", "1"},
+           {"set", "1", "channel=6"},
+           {"passwd", "1", "--new-password-file", "/dev/null"},
+           {"reset", "1"},
+           {"defaults", "1", "--yes"},
+       }) {
+    SCOPED_TRACE(::testing::PrintToString(arguments));
+    *roof = original;
+    roof->data = {1};
+    const RunResult refused = run(arguments);
+    EXPECT_EQ(refused.status, static_cast<int>(cli::ExitCode::Password));
+    EXPECT_EQ(refused.err, "wbu: " + bridgeOne() + " refused the password\n");
+    EXPECT_EQ(roof->dataRequestCodes, Bytes{16});
+
+    roof->answersControl = false;
+    const Micros start = segment.now();
+    const RunResult silent = run(arguments);
+    EXPECT_GE(segment.now() - start, Micros{30000000});
+    EXPECT_EQ(silent.status, static_cast<int>(cli::ExitCode::Device));
+    EXPECT_THAT(silent.err, oneErrorLine());
+    EXPECT_THAT(silent.err, HasSubstr(bridgeOne() + " did not answer"));
+  }
+}
+
+}  // namespace
+}  // namespace wbu::testing
