@@ -217,5 +217,25 @@ TEST_F(RealSegment, NamespaceSegmentWithTheProtocolsOwnEndpoint) {
             (std::vector<std::string>{"10.0.0.3", "10.0.0.7", "10.0.0.20"}));
 }
 
+TEST_F(RealSegment, NamespaceSegmentTakesASettingAndARestart) {
+  const auto description = writeSegment(kManaged, "managed.json");
+  const auto passwordFile = directory.path() / "password";
+  com::test::writeFile(passwordFile, "forklift\n");
+  EnvironmentChanges environment = registryEnvironment;
+  environment["WBUSIM"] = WBUSIM_PROGRAM;
+  const std::string wbu = WBU_PROGRAM;
+  const std::string commands = wbu + " set 10.0.0.20 station-name=harbour --password-file " + passwordFile.string() +
+                               " && " + wbu + " scan --json";
+  Process segment({NETNS_SEGMENT_SCRIPT, "--config", description.string(), "--", "/bin/sh", "-c", commands},
+                  environment, directory.path(), "netns");
+  const int exitCode = segment.wait();
+  if (exitCode == 77) GTEST_SKIP() << "no private network namespaces here: " << segment.errors();
+  ASSERT_EQ(exitCode, 0) << segment.errors();
+  const std::string output = segment.output();
+  const json scan = json::parse(output.substr(output.find('[')));
+  ASSERT_EQ(scan.size(), 1u);
+  EXPECT_EQ(scan.at(0).at("station"), "harbour");
+}
+
 }  // namespace
 }  // namespace wbu::testing
