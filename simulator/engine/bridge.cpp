@@ -71,6 +71,12 @@ std::string describeFaults(const Faults& faults) {
   if (faults.duplicateReplies) add("duplicates");
   if (faults.answerAsProduct) add("other product");
   if (faults.mismatchedSerial) add("mismatched serial");
+  if (faults.refuseAnnouncement) add("refuses announcements");
+  if (faults.dropBlock) add("drops block " + std::to_string(*faults.dropBlock) + " once");
+  if (faults.dropBlockShare > 0)
+    add("drops " + std::to_string(std::lround(faults.dropBlockShare * 100)) + "% of blocks");
+  if (faults.refuseBlock) add("refuses block " + std::to_string(*faults.refuseBlock));
+  if (faults.refuseFinalChecksum) add("refuses final checksums");
   return text.empty() ? "none" : text;
 }
 
@@ -83,6 +89,9 @@ std::optional<std::string> configProblem(const BridgeConfig& config) {
   if (config.password.find('\0') != std::string::npos) return "password holds a zero byte";
   if (!(config.faults.dropShare >= 0 && config.faults.dropShare <= 1)) return "drop share is not from 0 to 1";
   if (config.faults.replyDelay.count() < 0) return "reply delay is negative";
+  if (!(config.faults.dropBlockShare >= 0 && config.faults.dropBlockShare <= 1))
+    return "block drop share is not from 0 to 1";
+  if (config.faults.dropBlock == 0u || config.faults.refuseBlock == 0u) return "blocks are numbered from 1";
   if (!config.channels.valid())
     return "channel map " + formatId(config.channels.bits) + " names no channel from 1 to 14";
   if (config.restartTime.count() < 0) return "restart time is negative";
@@ -124,6 +133,8 @@ Settings factorySettings(const BridgeConfig& config) {
 Bridge::Bridge(BridgeConfig config) : config_(std::move(config)) {
   state_.settings = factorySettings(config_);
   state_.rssi = RssiStatistics(config_.id);
+  state_.installed = {SoftwareComponent{"boot code", kBootCode},
+                      SoftwareComponent{"firmware", firmwareRecord(config_.firmware())}};
   start();
   note(std::chrono::microseconds{0}, "cold start, firmware " + formatFirmware(config_.firmware()));
 }
@@ -154,9 +165,16 @@ void Bridge::restart(std::chrono::microseconds now, std::string_view why) {
   note(now, why);
   state_.restartingUntil = now + config_.restartTime;
   state_.rssi = RssiStatistics(config_.id);
+  const Software before = state_.software;
   start();
   note(state_.restartingUntil, "warm start, IP address " + formatIp(state_.running.ip) + ", station \"" +
                                    state_.running.station + "\"");
+  for (std::size_t slot = 0; slot < before.size(); ++slot) {
+    const auto& [name, record] = state_.software[slot];
+    if (!protocol::sameComponent(record, before[slot].record))
+      note(state_.restartingUntil,
+           std::string(name) + " " + formatFirmware({record.major, record.minor}) + " running");
+  }
 }
 
 void Bridge::restoreDefaults(std::chrono::microseconds now) {
@@ -176,6 +194,23 @@ void Bridge::start() {
   running.mac = parseMac(*setting(paths::kMacAddress)).value_or(config_.mac);
   running.station = *setting(paths::kStationName);
   running.essid = *setting(paths::kEssid);
+  state_.software = state_.installed;
+  state_.upload.reset();
+  state_.installedTotal.reset();
+}
+
+std::optional<std::size_t> Bridge::upgradeSlot(const protocol::ComponentRecord& record) const {
+  for (std::size_t slot = 0; slot < state_.software.size(); ++slot) {
+    const protocol::ComponentRecord& own = state_.software[slot].record;
+    if (record.kind == own.kind && record.component == own.component && record.variant == own.variant)
+      return slot;
+  }
+  return std::nullopt;
+}
+
+FirmwareVersion Bridge::firmware() const {
+  const protocol::ComponentRecord& record = state_.software[kFirmwareSlot].record;
+  return {record.major, record.minor};
 }
 
 std::string Bridge::reportedSerial() const {
@@ -185,6 +220,8 @@ std::string Bridge::reportedSerial() const {
 protocol::DiscoveryAnswer Bridge::discoveryAnswer() const {
   protocol::DiscoveryAnswer answer;
   answer.device.identityWords = config_.identity;
+  answer.device.identityWords[6] = firmware().major;
+  answer.device.identityWords[7] = firmware().minor;
   answer.device.id = config_.id;
   answer.device.serialNumber = reportedSerial();
   answer.device.mac = state_.running.mac;
@@ -203,9 +240,9 @@ std::optional<protocol::ComponentRecord> Bridge::component(std::uint8_t selector
     case ComponentSelector::Product:
       return config_.product;
     case ComponentSelector::BootCode:
-      return kBootCode;
+      return state_.software[kBootCodeSlot].record;
     case ComponentSelector::Firmware:
-      return firmwareRecord(config_.firmware());
+      return state_.software[kFirmwareSlot].record;
   }
   return std::nullopt;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <optional>
@@ -12,6 +13,7 @@
 #include "engine/text_forms.h"
 #include "protocol/component_record.h"
 #include "protocol/discovery.h"
+#include "protocol/firmware_image.h"
 
 namespace wbu::sim {
 
@@ -29,8 +31,14 @@ struct Faults {
   double dropShare = 0.0;      // each datagram heard and each sent is lost with this probability
   std::chrono::microseconds replyDelay{0};
   bool duplicateReplies = false;
-  std::optional<protocol::ComponentRecord> answerAsProduct;  // product record of its discovery answers
+  std::optional<protocol::ComponentRecord> answerAsProduct{};  // product record of its discovery answers
   bool mismatchedSerial = false;  // reports a serial number that does not derive its id
+  // Firmware upgrade. Blocks are numbered from 1 within each component.
+  bool refuseAnnouncement = false;             // every REQ_SEEK_COMPONENT fails as if its flash did
+  std::optional<std::uint32_t> dropBlock{};    // this block goes unheard the first time it arrives
+  double dropBlockShare = 0.0;                 // each REQ_UPLOAD_BLOCK goes unheard with this probability
+  std::optional<std::uint32_t> refuseBlock{};  // this block fails as if the flash did
+  bool refuseFinalChecksum = false;            // every final checksum is answered as a mismatch
 };
 
 // A short text of the faults, "none" when there are none.
@@ -78,6 +86,27 @@ struct RunningIdentity {
 
 inline constexpr std::size_t kEventLogLines = 100;  // the oldest lines make room for new ones
 
+// A software component a bridge runs and can take an upgrade of.
+struct SoftwareComponent {
+  std::string_view name;  // for the logs
+  protocol::ComponentRecord record;
+};
+
+// Boot code, then firmware: what a bridge runs, or what its flash holds for the next start.
+using Software = std::array<SoftwareComponent, 2>;
+inline constexpr std::size_t kBootCodeSlot = 0;
+inline constexpr std::size_t kFirmwareSlot = 1;
+
+// A component on its way in: from its accepted announcement to its final checksum.
+struct Upload {
+  std::size_t slot = 0;  // in Software
+  protocol::ComponentRecord announced;
+  std::uint32_t blocks = 0;                                    // taken so far
+  std::uint32_t checksumTotal = 0;                             // their checksum words, summed modulo 2^32
+  std::array<std::uint8_t, protocol::kBlockSize> lastBlock{};  // the same again is a resend
+  bool blockDropped = false;                                   // the dropBlock fault has struck
+};
+
 // What a bridge keeps while it runs.
 struct BridgeState {
   std::uint32_t nextSequence = 0;
@@ -86,6 +115,12 @@ struct BridgeState {
   std::vector<std::string> eventLog;  // time-stamped lines, oldest first
   RssiStatistics rssi{0};
   std::chrono::microseconds restartingUntil{0};
+  Software software;             // as it runs: what the component records and discovery report
+  Software installed;            // what the next start runs
+  std::optional<Upload> upload;  // lost on restart, as it lives in memory
+  // The total that installed the last component, until the next announcement or restart: the
+  // library sends it again when the answer was lost.
+  std::optional<std::uint32_t> installedTotal;
 };
 
 class Bridge {
@@ -110,11 +145,17 @@ class Bridge {
   void note(std::chrono::microseconds now, std::string_view event);
   // Keeps a value the bridge accepted; the identity takes it at the next start.
   void store(std::string_view path, std::string value, std::chrono::microseconds now);
-  // The stored settings take effect; signal statistics stop and are lost.
+  // The stored settings and the installed software take effect; signal statistics and an
+  // unfinished upload are lost.
   void restart(std::chrono::microseconds now, std::string_view why);
   // The factory configuration and password, then a restart.
   void restoreDefaults(std::chrono::microseconds now);
   void clearEventLog(std::chrono::microseconds now);
+
+  // The slot of the software component that this record upgrades, if any: a software record of
+  // the same component and variant as one the bridge runs.
+  std::optional<std::size_t> upgradeSlot(const protocol::ComponentRecord& record) const;
+  FirmwareVersion firmware() const;  // as it runs
 
   // The serial number its discovery answers carry.
   std::string reportedSerial() const;
@@ -122,7 +163,7 @@ class Bridge {
   std::optional<protocol::ComponentRecord> component(std::uint8_t selector) const;
 
  private:
-  // The running identity from the stored settings.
+  // The running identity from the stored settings, the software from the installed one.
   void start();
 
   BridgeConfig config_;

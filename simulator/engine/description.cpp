@@ -104,11 +104,20 @@ protocol::ComponentRecord readProduct(const json& value, const std::string& wher
   return product;
 }
 
+// Blocks count from 1 within each component.
+std::uint32_t readBlockNumber(const json& value, const std::string& where) {
+  if (!value.is_number_unsigned() || value.get<std::uint64_t>() < 1 ||
+      value.get<std::uint64_t>() > 0xFFFFFFFF)
+    fail(where, "expected a block number from 1 to 4294967295");
+  return static_cast<std::uint32_t>(value.get<std::uint64_t>());
+}
+
 Faults readFaults(const json& value, const std::string& where) {
   if (!value.is_object()) fail(where, "expected an object");
   rejectUnknownKeys(value,
                     {"silent", "refuseControl", "dropShare", "replyDelayMs", "duplicateReplies",
-                     "answerAsProduct", "mismatchedSerial"},
+                     "answerAsProduct", "mismatchedSerial", "refuseAnnouncement", "dropBlock",
+                     "dropBlockShare", "refuseBlock", "refuseFinalChecksum"},
                     where);
   Faults faults;
   if (value.contains("silent")) faults.silent = readBool(value["silent"], field(where, "silent"));
@@ -128,6 +137,18 @@ Faults readFaults(const json& value, const std::string& where) {
   }
   if (value.contains("mismatchedSerial")) {
     faults.mismatchedSerial = readBool(value["mismatchedSerial"], field(where, "mismatchedSerial"));
+  }
+  if (value.contains("refuseAnnouncement")) {
+    faults.refuseAnnouncement = readBool(value["refuseAnnouncement"], field(where, "refuseAnnouncement"));
+  }
+  if (value.contains("dropBlock"))
+    faults.dropBlock = readBlockNumber(value["dropBlock"], field(where, "dropBlock"));
+  if (value.contains("dropBlockShare"))
+    faults.dropBlockShare = readNumber(value["dropBlockShare"], field(where, "dropBlockShare"), 0, 1);
+  if (value.contains("refuseBlock"))
+    faults.refuseBlock = readBlockNumber(value["refuseBlock"], field(where, "refuseBlock"));
+  if (value.contains("refuseFinalChecksum")) {
+    faults.refuseFinalChecksum = readBool(value["refuseFinalChecksum"], field(where, "refuseFinalChecksum"));
   }
   return faults;
 }

@@ -124,7 +124,11 @@ void Engine::answerData(const Request& request, Bridge& bridge, std::vector<Outg
   const auto body = in.upTo(protocol::kDataOffset, *in.be16(kDataLengthOffset));
   const std::string what = nameOfRequest(request.packet.kind);
   if (!hears(request, bridge, what)) return;
-  const auto result = answerRequest(bridge, request.packet.kind, body, request.now);
+  const auto result = answerRequest(bridge, request.packet.kind, body, request.now, random_);
+  if (!result.answered) {
+    log(request, bridge, what, result.outcome);
+    return;
+  }
   const bool sent = send(
       bridge, protocol::buildDataReply(request.packet.srcId, bridge.id(), bridge.takeSequence(), result.data),
       out);

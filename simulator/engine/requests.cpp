@@ -8,6 +8,7 @@
 #include "engine/path_lists.h"
 #include "protocol/byte_reader.h"
 #include "protocol/codes.h"
+#include "protocol/firmware_image.h"
 #include "protocol/packet.h"
 
 namespace wbu::sim {
@@ -26,6 +27,7 @@ struct Call {
   Bridge& bridge;
   std::span<const std::uint8_t> body;  // after the password where the request carries one
   microseconds now;
+  std::mt19937& random;
 };
 
 RequestResult statusReply(DeviceStatus status, std::string outcome) {
@@ -33,6 +35,8 @@ RequestResult statusReply(DeviceStatus status, std::string outcome) {
 }
 
 RequestResult acknowledged(std::string outcome) { return statusReply(DeviceStatus::Ok, std::move(outcome)); }
+
+RequestResult unanswered(std::string outcome) { return {{}, std::move(outcome), false}; }
 
 void putText(std::vector<std::uint8_t>& data, std::string_view text) {
   data.insert(data.end(), text.begin(), text.end());
@@ -203,7 +207,7 @@ RequestResult channelMap(const Call& call) {
   std::vector<std::uint8_t> data;
   putText(data, regulatoryDomain(config.channels));
   putText(data, kRadioModel);
-  putText(data, formatFirmware(config.firmware()));
+  putText(data, formatFirmware(call.bridge.firmware()));
   data.resize(data.size() + 2);
   protocol::putBe16(data, data.size() - 2, config.channels.bits);
   return {std::move(data), "channels " + config.channels.describe()};
@@ -216,6 +220,122 @@ RequestResult getComponent(const Call& call) {
   if (!record) return statusReply(DeviceStatus::BadRequest, "unknown selector " + std::to_string(*selector));
   const auto bytes = record->toNetwork();
   return {{bytes.begin(), bytes.end()}, "component " + std::to_string(*selector)};
+}
+
+// "firmware 2.18"
+std::string describe(const SoftwareComponent& software) {
+  return std::string(software.name) + " " + formatFirmware({software.record.major, software.record.minor});
+}
+
+// The upload as it would be staged: the running component with the announced version.
+SoftwareComponent announcedSoftware(const Bridge& bridge, const Upload& upload) {
+  SoftwareComponent software = bridge.state().software[upload.slot];
+  software.record.major = upload.announced.major;
+  software.record.minor = upload.announced.minor;
+  return software;
+}
+
+// A refusal that ends the upload: what came before it cannot be completed.
+RequestResult abandonUpload(const Call& call, DeviceStatus status, const std::string& why) {
+  BridgeState& state = call.bridge.state();
+  const std::string text =
+      describe(announcedSoftware(call.bridge, *state.upload)) + " upload abandoned: " + why;
+  state.upload.reset();
+  call.bridge.note(call.now, text);
+  return statusReply(status, text);
+}
+
+// Starts the upload of a component the bridge runs, in place of any unfinished one.
+RequestResult seekComponent(const Call& call) {
+  if (call.body.size() != protocol::ComponentRecord::kSize) {
+    return statusReply(DeviceStatus::BadRequest,
+                       "a component record is 16 bytes, not " + std::to_string(call.body.size()));
+  }
+  const auto record =
+      protocol::ComponentRecord::fromNetwork(call.body.first<protocol::ComponentRecord::kSize>());
+  const auto slot = call.bridge.upgradeSlot(record);
+  if (!slot) {
+    return statusReply(DeviceStatus::ComponentRefused, "refused kind " + std::to_string(record.kind) +
+                                                           " component " + formatId(record.component) +
+                                                           " variant " + formatId(record.variant) +
+                                                           ": not a component of this unit");
+  }
+  BridgeState& state = call.bridge.state();
+  const std::string unfinished =
+      state.upload ? ", in place of an unfinished " + describe(announcedSoftware(call.bridge, *state.upload))
+                   : "";
+  Upload upload{.slot = *slot, .announced = record};
+  const std::string software = describe(announcedSoftware(call.bridge, upload));
+  if (call.bridge.config().faults.refuseAnnouncement) {
+    call.bridge.note(call.now, software + " refused: flash failure");
+    return statusReply(DeviceStatus::FlashFailed, "refused " + software + ": flash failure (fault)");
+  }
+  state.upload = upload;
+  state.installedTotal.reset();
+  call.bridge.note(call.now, software + " announced" + unfinished);
+  return acknowledged(software + " announced" + unfinished);
+}
+
+// Takes the next block of the announced component; a block sent again because its answer was
+// lost is answered again but counted once.
+RequestResult uploadBlock(const Call& call) {
+  const Faults& faults = call.bridge.config().faults;
+  if (faults.dropBlockShare > 0 && std::bernoulli_distribution(faults.dropBlockShare)(call.random))
+    return unanswered("block lost on the way in (fault)");
+  if (call.body.size() != protocol::kBlockSize) {
+    return statusReply(DeviceStatus::BadRequest, "a block is " + std::to_string(protocol::kBlockSize) +
+                                                     " bytes, not " + std::to_string(call.body.size()));
+  }
+  BridgeState& state = call.bridge.state();
+  if (!state.upload) return statusReply(DeviceStatus::NoUpload, "block refused: no component announced");
+  Upload& upload = *state.upload;
+  const auto block = call.body.first<protocol::kBlockSize>();
+  if (upload.blocks > 0 && std::ranges::equal(block, upload.lastBlock))
+    return acknowledged("block " + std::to_string(upload.blocks) + " again, counted once");
+
+  const std::uint32_t number = upload.blocks + 1;
+  const std::string name = "block " + std::to_string(number);
+  if (faults.dropBlock == number && !upload.blockDropped) {
+    upload.blockDropped = true;
+    return unanswered(name + " lost on the way in (fault)");
+  }
+  if (faults.refuseBlock == number)
+    return abandonUpload(call, DeviceStatus::FlashFailed, name + ": flash failure");
+  if (!protocol::blockChecksumHolds(block))
+    return abandonUpload(call, DeviceStatus::BlockChecksum, name + ": checksum mismatch");
+  upload.blocks = number;
+  upload.checksumTotal += *protocol::ByteReader(block).be32(protocol::kBlockSize - 4);
+  std::ranges::copy(block, upload.lastBlock.begin());
+  return acknowledged(name + " taken, total " + formatId(upload.checksumTotal));
+}
+
+// Installs the component when the total agrees; either way the upload ends. The same total
+// again right after an installation is answered again.
+RequestResult finalChecksum(const Call& call) {
+  if (call.body.size() != 4)
+    return statusReply(DeviceStatus::BadRequest,
+                       "a checksum total is 4 bytes, not " + std::to_string(call.body.size()));
+  const std::uint32_t total = *protocol::ByteReader(call.body).be32(0);
+  BridgeState& state = call.bridge.state();
+  if (!state.upload && state.installedTotal == total) return acknowledged("total again, already installed");
+  if (!state.upload) return statusReply(DeviceStatus::NoUpload, "total refused: no component announced");
+  if (state.upload->blocks == 0) return abandonUpload(call, DeviceStatus::NoUpload, "total before any block");
+  if (call.bridge.config().faults.refuseFinalChecksum) {
+    return abandonUpload(call, DeviceStatus::ChecksumMismatch,
+                         "total " + formatId(total) + " refused (fault)");
+  }
+  if (total != state.upload->checksumTotal) {
+    return abandonUpload(call, DeviceStatus::ChecksumMismatch,
+                         "total " + formatId(total) + " is not " + formatId(state.upload->checksumTotal));
+  }
+  const SoftwareComponent software = announcedSoftware(call.bridge, *state.upload);
+  const std::string text = describe(software) + " installed from " + std::to_string(state.upload->blocks) +
+                           " blocks, runs after the next restart";
+  state.installed[state.upload->slot] = software;
+  state.installedTotal = total;
+  state.upload.reset();
+  call.bridge.note(call.now, text);
+  return acknowledged(text);
 }
 
 using Handler = RequestResult (*)(const Call&);
@@ -241,6 +361,9 @@ constexpr std::array kHandlers{
     HandlerEntry{RequestCode::REQ_RSSI, Access::Open, &rssi},
     HandlerEntry{RequestCode::REQ_CHANNEL_MAP, Access::Password, &channelMap},
     HandlerEntry{RequestCode::REQ_GET_COMPONENT, Access::Password, &getComponent},
+    HandlerEntry{RequestCode::REQ_SEEK_COMPONENT, Access::Password, &seekComponent},
+    HandlerEntry{RequestCode::REQ_UPLOAD_BLOCK, Access::Password, &uploadBlock},
+    HandlerEntry{RequestCode::REQ_FINAL_CHECKSUM, Access::Password, &finalChecksum},
 };
 
 // The body after the password and its zero byte; nothing when the zero byte is missing.
@@ -258,12 +381,12 @@ std::optional<std::span<const std::uint8_t>> afterPassword(std::span<const std::
 }  // namespace
 
 RequestResult answerRequest(Bridge& bridge, std::uint8_t code, std::span<const std::uint8_t> body,
-                            microseconds now) {
+                            microseconds now, std::mt19937& random) {
   const auto* entry = std::find_if(kHandlers.begin(), kHandlers.end(), [code](const HandlerEntry& candidate) {
     return static_cast<std::uint8_t>(candidate.code) == code;
   });
   if (entry == kHandlers.end()) return statusReply(DeviceStatus::NotSupported, "not supported");
-  if (entry->access == Access::Open) return entry->handler({bridge, body, now});
+  if (entry->access == Access::Open) return entry->handler({bridge, body, now, random});
 
   std::string password;
   const auto rest = afterPassword(body, password);
@@ -273,7 +396,7 @@ RequestResult answerRequest(Bridge& bridge, std::uint8_t code, std::span<const s
     bridge.note(now, "password refused for " + std::string(protocol::requestName(entry->code)));
     return statusReply(DeviceStatus::PasswordRefused, "refused password");
   }
-  return entry->handler({bridge, *rest, now});
+  return entry->handler({bridge, *rest, now, random});
 }
 
 }  // namespace wbu::sim

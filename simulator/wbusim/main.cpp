@@ -5,7 +5,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
+#include <limits>
 #include <map>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -31,6 +33,12 @@ struct FaultOptions {
   CLI::Option* replyDelay = nullptr;
   double replyDelayMs = 0;
   bool duplicateReplies = false;
+  bool refuseAnnouncement = false;
+  std::optional<std::uint32_t> dropBlock;
+  CLI::Option* dropBlockShare = nullptr;
+  double dropBlockShareValue = 0;
+  std::optional<std::uint32_t> refuseBlock;
+  bool refuseFinalChecksum = false;
 
   void applyTo(Faults& faults) const {
     if (refuseControl) faults.refuseControl = true;
@@ -38,6 +46,11 @@ struct FaultOptions {
     if (replyDelay->count() > 0)
       faults.replyDelay = microseconds{static_cast<long long>(replyDelayMs * 1000)};
     if (duplicateReplies) faults.duplicateReplies = true;
+    if (refuseAnnouncement) faults.refuseAnnouncement = true;
+    if (dropBlock) faults.dropBlock = dropBlock;
+    if (dropBlockShare->count() > 0) faults.dropBlockShare = dropBlockShareValue;
+    if (refuseBlock) faults.refuseBlock = refuseBlock;
+    if (refuseFinalChecksum) faults.refuseFinalChecksum = true;
   }
 };
 
@@ -113,6 +126,19 @@ int main(int argc, char** argv) {
                                      "Every bridge delays its replies by this many ms")
                           ->check(CLI::Range(0.0, 3600.0 * 1000.0));
   app.add_flag("--duplicate-replies", faults.duplicateReplies, "Every bridge sends each reply twice");
+  app.add_flag("--refuse-announcement", faults.refuseAnnouncement,
+               "Every bridge refuses firmware component announcements");
+  app.add_option("--drop-block", faults.dropBlock,
+                 "Every bridge leaves block N of each component unheard the first time it arrives")
+      ->check(CLI::Range(std::uint32_t{1}, std::numeric_limits<std::uint32_t>::max()));
+  faults.dropBlockShare =
+      app.add_option("--drop-block-share", faults.dropBlockShareValue,
+                     "Every bridge leaves this share (0 to 1) of the uploaded blocks unheard")
+          ->check(CLI::Range(0.0, 1.0));
+  app.add_option("--refuse-block", faults.refuseBlock, "Every bridge refuses block N of each component")
+      ->check(CLI::Range(std::uint32_t{1}, std::numeric_limits<std::uint32_t>::max()));
+  app.add_flag("--refuse-final-checksum", faults.refuseFinalChecksum,
+               "Every bridge answers each final checksum as a mismatch");
   app.footer(
       "Endpoint: by default the bridges bind UDP port 20035 on every address and answer to\n"
       "255.255.255.255:20035. WBU_ENDPOINT=BROADCAST:HOST_PORT:BRIDGE_PORT moves them: they bind\n"

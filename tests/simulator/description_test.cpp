@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 
 #include "engine/engine.h"
@@ -21,7 +22,10 @@ bool sameFaults(const Faults& a, const Faults& b) {
   };
   return a.silent == b.silent && a.refuseControl == b.refuseControl && a.dropShare == b.dropShare &&
          a.replyDelay == b.replyDelay && a.duplicateReplies == b.duplicateReplies &&
-         product(a) == product(b) && a.mismatchedSerial == b.mismatchedSerial;
+         product(a) == product(b) && a.mismatchedSerial == b.mismatchedSerial &&
+         a.refuseAnnouncement == b.refuseAnnouncement && a.dropBlock == b.dropBlock &&
+         a.dropBlockShare == b.dropBlockShare && a.refuseBlock == b.refuseBlock &&
+         a.refuseFinalChecksum == b.refuseFinalChecksum;
 }
 
 TEST(Description, ReadsEveryFieldOfABridge) {
@@ -31,7 +35,9 @@ TEST(Description, ReadsEveryFieldOfABridge) {
       "id": "0x0C360021", "serial": "0112345678AB", "mac": "02:57:42:0a:0B:0c", "ip": "10.0.0.20",
       "station": "north tower", "essid": "campus", "form": 108, "firmware": "2.07", "password": "s3cret",
       "faults": {"silent": true, "refuseControl": true, "dropShare": 0.25, "replyDelayMs": 250,
-                 "duplicateReplies": true, "answerAsProduct": {"vendor": "0x9002"}}
+                 "duplicateReplies": true, "answerAsProduct": {"vendor": "0x9002"},
+                 "refuseAnnouncement": true, "dropBlock": 3, "dropBlockShare": 0.5, "refuseBlock": 7,
+                 "refuseFinalChecksum": true}
     }]})");
   EXPECT_EQ(description.seed, 17u);
   ASSERT_EQ(description.bridges.size(), 1u);
@@ -46,13 +52,19 @@ TEST(Description, ReadsEveryFieldOfABridge) {
   EXPECT_EQ(bridge.identity[6], 2);
   EXPECT_EQ(bridge.identity[7], 7);
   EXPECT_EQ(bridge.password, "s3cret");
-  Faults expected{.silent = true,
-                  .refuseControl = true,
-                  .dropShare = 0.25,
-                  .replyDelay = microseconds{250000},
-                  .duplicateReplies = true,
-                  .answerAsProduct = protocol::ComponentRecord{
-                      .kind = 257, .component = 0x8002, .variant = 0x9002, .major = 0xA000}};
+  Faults expected{
+      .silent = true,
+      .refuseControl = true,
+      .dropShare = 0.25,
+      .replyDelay = microseconds{250000},
+      .duplicateReplies = true,
+      .answerAsProduct =
+          protocol::ComponentRecord{.kind = 257, .component = 0x8002, .variant = 0x9002, .major = 0xA000},
+      .refuseAnnouncement = true,
+      .dropBlock = 3,
+      .dropBlockShare = 0.5,
+      .refuseBlock = 7,
+      .refuseFinalChecksum = true};
   EXPECT_TRUE(sameFaults(bridge.faults, expected));
 }
 
@@ -206,6 +218,12 @@ INSTANTIATE_TEST_SUITE_P(
                   "bridges[0].faults.dropShare"},
         ErrorCase{"NegativeDelay", R"({"bridges": [{"faults": {"replyDelayMs": -1}}]})",
                   "bridges[0].faults.replyDelayMs"},
+        ErrorCase{"BlockZero", R"({"bridges": [{"faults": {"dropBlock": 0}}]})",
+                  "bridges[0].faults.dropBlock: expected a block number from 1 to 4294967295"},
+        ErrorCase{"BlockBeyondThirtyTwoBits", R"({"bridges": [{"faults": {"refuseBlock": 4294967296}}]})",
+                  "bridges[0].faults.refuseBlock: expected a block number from 1 to 4294967295"},
+        ErrorCase{"BlockShareAboveOne", R"({"bridges": [{"faults": {"dropBlockShare": 1.5}}]})",
+                  "bridges[0].faults.dropBlockShare: expected a number from 0 to 1"},
         ErrorCase{"ProductFieldTooBig",
                   R"({"bridges": [{"faults": {"answerAsProduct": {"vendor": 70000}}}]})",
                   "bridges[0].faults.answerAsProduct.vendor"},
@@ -275,6 +293,28 @@ TEST(DescriptionFile, RepositoryExampleIsValidAndServable) {
   EXPECT_TRUE(ips.contains("10.0.0.20"));
   EXPECT_TRUE(hasShortForm);
   EXPECT_TRUE(hasFaults);
+}
+
+TEST(DescriptionFile, UpgradeExampleIsServableAndHasEachUpgradeFault) {
+  const auto description = readDescriptionFile(EXAMPLE_UPGRADE);
+  Engine engine(description.seed);
+  Faults seen;
+  for (const auto& bridge : description.bridges) {
+    EXPECT_NO_THROW(engine.add(bridge));
+    seen.refuseAnnouncement |= bridge.faults.refuseAnnouncement;
+    seen.dropBlock = seen.dropBlock ? seen.dropBlock : bridge.faults.dropBlock;
+    seen.dropBlockShare = std::max(seen.dropBlockShare, bridge.faults.dropBlockShare);
+    seen.refuseBlock = seen.refuseBlock ? seen.refuseBlock : bridge.faults.refuseBlock;
+    seen.refuseFinalChecksum |= bridge.faults.refuseFinalChecksum;
+  }
+  EXPECT_TRUE(seen.refuseAnnouncement);
+  EXPECT_TRUE(seen.dropBlock);
+  EXPECT_GT(seen.dropBlockShare, 0);
+  EXPECT_TRUE(seen.refuseBlock);
+  EXPECT_TRUE(seen.refuseFinalChecksum);
+  EXPECT_TRUE(std::any_of(description.bridges.begin(), description.bridges.end(),
+                          [](const BridgeConfig& bridge) { return describeFaults(bridge.faults) == "none"; }))
+      << "one bridge takes upgrades without trouble";
 }
 
 }  // namespace

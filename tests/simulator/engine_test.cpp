@@ -211,8 +211,8 @@ TEST_P(UnsupportedRequest, AnswersOneNonZeroByte) {
   EXPECT_NE(data[0], 1);
 }
 
-// The firmware upload requests, which wait for an answer of their own, and codes outside the catalogue.
-INSTANTIATE_TEST_SUITE_P(Codes, UnsupportedRequest, ::testing::Values(81, 82, 83, 1, 99, 255),
+// Codes outside the catalogue, next to served ones among them.
+INSTANTIATE_TEST_SUITE_P(Codes, UnsupportedRequest, ::testing::Values(1, 52, 84, 99, 255),
                          [](const auto& testCase) { return "Code" + std::to_string(testCase.param); });
 
 // Datagrams that no bridge answers.

@@ -250,6 +250,40 @@ TEST(WbusimProgram, ServesGeneratedBridgesOnTheLoopbackSegmentUntilSigterm) {
   EXPECT_EQ(wbusim.exitCode(5s), 0);
 }
 
+TEST(WbusimProgram, UpgradeFaultOptionsHoldForEveryBridge) {
+  std::uint16_t bridgePort = 0;
+  for (int attempt = 0; attempt < 50 && bridgePort == 0; ++attempt) {
+    const auto candidate = static_cast<std::uint16_t>(20021 + (::getpid() % 1000) * 40 + attempt * 2);
+    if (portIsFree(candidate)) bridgePort = candidate;
+  }
+  ASSERT_NE(bridgePort, 0) << "no free loopback port";
+
+  Wbusim wbusim({"--count", "2", "--refuse-announcement", "--drop-block", "3", "--drop-block-share", "0.25",
+                 "--refuse-block", "5", "--refuse-final-checksum"},
+                loopbackEndpoint(static_cast<std::uint16_t>(bridgePort - 1), bridgePort));
+  // The table lists each bridge with its faults.
+  for (int row = 0; row < 2; ++row) {
+    const auto line = wbusim.lineStartingWith("0x", 10s);
+    ASSERT_TRUE(line) << wbusim.allOutput();
+    EXPECT_THAT(*line,
+                HasSubstr("refuses announcements, drops block 3 once, drops 25% of blocks, refuses block 5, "
+                          "refuses final checksums"));
+  }
+  ASSERT_TRUE(wbusim.lineStartingWith("wbusim: serving", 10s));
+  wbusim.signal(SIGTERM);
+  EXPECT_EQ(wbusim.exitCode(5s), 0);
+}
+
+TEST(WbusimProgram, BlockNumbersCountFromOne) {
+  Wbusim wbusim({"--count", "1", "--refuse-block", "0"}, "127.255.255.255:20035:20036");
+  const auto code = wbusim.exitCode(10s);
+  ASSERT_TRUE(code);
+  EXPECT_NE(*code, 0);
+  const auto output = wbusim.allOutput();
+  EXPECT_THAT(output, HasSubstr("--refuse-block"));
+  EXPECT_THAT(output, Not(HasSubstr("serving")));
+}
+
 TEST(WbusimProgram, MalformedEndpointIsRefusedBeforeAnythingIsServed) {
   Wbusim wbusim({"--count", "1"}, "127.255.255.255:20035");
   EXPECT_EQ(wbusim.exitCode(10s), 2);
