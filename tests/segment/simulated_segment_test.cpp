@@ -4,6 +4,10 @@
 
 #include "com/ansi.h"
 #include "engine/generate.h"
+#include "protocol/component_names.h"
+#include "protocol/image_builder.h"
+#include "protocol/result_codes.h"
+#include "test_support.h"
 #include "engine_responder.h"
 #include "talk_fixture.h"
 
@@ -242,6 +246,111 @@ TEST_F(SimulatedBridgeValues, BridgeWithoutSignalStatisticsRefusesThem) {
   INT retval = -1;
   ASSERT_EQ(talk->GetRSSI_Enable(1, &retval), S_OK);
   EXPECT_EQ(retval, 1);
+}
+
+// An image that carries firmware 2.18 for every bridge running firmware 1.x.
+std::vector<std::uint8_t> firmwareImage() {
+  protocol::ImageLayout layout;
+  layout.identity = {.kind = 258, .component = protocol::SW_COMP_RMU_FILE, .variant = protocol::SW_COPT_MAIN_NONE,
+                     .major = 1};
+  layout.root.requirement.kind = static_cast<std::uint16_t>(protocol::Requirement::Kind::Range);
+  layout.root.requirement.component = 0x8805;
+  layout.root.requirement.variant = 0x9800;
+  layout.root.requirement.minimumMajor = 1;
+  layout.root.requirement.maximumMajor = 1;
+  layout.root.requirement.maximumMinor = 99;
+  const protocol::ComponentRecord firmware{.kind = 258, .component = 0x8805, .variant = 0x9800, .major = 2,
+                                           .minor = 18};
+  layout.root.children.resize(1);
+  layout.root.children[0].records = {firmware};
+  std::vector<std::uint8_t> payload(5000);
+  for (std::size_t i = 0; i < payload.size(); ++i) payload[i] = static_cast<std::uint8_t>(i * 7);
+  layout.components = {{1, firmware, protocol::makeBlocks(payload)}};
+  return protocol::buildImage(layout);
+}
+
+class SimulatedUpgrade : public SimulatedSegment {
+ protected:
+  void SetUp() override {
+    config = configAt(3, 0);
+    config.setFirmware({1, 5});
+    const auto bytes = firmwareImage();
+    com::test::writeFile(imagePath, std::string(bytes.begin(), bytes.end()));
+  }
+  // The whole calling order; the first result that is not the expected one.
+  UpgradeResult upgrade() {
+    com::Bstr password = com::Bstr::adopt(com::bstrFromAnsi("public"));
+    com::Bstr path = com::Bstr::adopt(com::bstrFromAnsi(imagePath.string()));
+    INT count = 0, retval = 0, percent = 0;
+    talk->FWUpgPrep(password.get(), 0, path.get(), &count, &retval);
+    UpgradeResult result = static_cast<UpgradeResult>(retval);
+    for (INT c = 0; result == UpgradeResult::Ready && c < count; ++c) {
+      talk->FWUPGSeekComp(c, 0, password.get(), &retval);
+      if (static_cast<UpgradeResult>(retval) != UpgradeResult::AnnouncementAccepted) {
+        result = static_cast<UpgradeResult>(retval);
+        break;
+      }
+      do {
+        talk->FWUPGUpload(c, 0, password.get(), &percent, &retval);
+      } while (static_cast<UpgradeResult>(retval) == UpgradeResult::BlockSent);
+      if (static_cast<UpgradeResult>(retval) != UpgradeResult::ComponentComplete) {
+        result = static_cast<UpgradeResult>(retval);
+        break;
+      }
+      talk->FWUPGFinalChecksum(0, password.get(), &retval);
+      if (static_cast<UpgradeResult>(retval) != UpgradeResult::ChecksumAccepted) {
+        result = static_cast<UpgradeResult>(retval);
+      }
+    }
+    talk->FWUPGCleanUp();
+    if (result == UpgradeResult::Ready) {
+      EXPECT_EQ(talk->ResetWbu(password.get(), 0), S_OK);
+    }
+    return result;
+  }
+  std::string discoveredVersion() {
+    EXPECT_EQ(talk->Scan(), S_OK);
+    BSTR out = nullptr;
+    return talk->GetFirmwareVersion(&out, 0) == S_OK ? text(out) : "(failed)";
+  }
+
+  com::test::TempDir directory;
+  std::filesystem::path imagePath = directory.path() / "firmware.rmu";
+  sim::BridgeConfig config;
+};
+
+TEST_F(SimulatedUpgrade, BridgeRunsTheNewFirmwareAfterItsRestart) {
+  struct Case {
+    const char* what;
+    sim::Faults faults;
+    UpgradeResult result;
+    const char* version;
+  };
+  sim::Faults dropsOnce;
+  dropsOnce.dropBlock = 2;  // the library sends it again
+  sim::Faults refusesBlock;
+  refusesBlock.refuseBlock = 3;
+  sim::Faults refusesTotal;
+  refusesTotal.refuseFinalChecksum = true;
+  sim::Faults refusesAnnouncement;
+  refusesAnnouncement.refuseAnnouncement = true;
+  const Case cases[] = {
+      {"healthy", {}, UpgradeResult::Ready, "2.18"},
+      {"block 2 lost once", dropsOnce, UpgradeResult::Ready, "2.18"},
+      {"block 3 refused", refusesBlock, UpgradeResult::BlockRefused, "1.05"},
+      {"total refused", refusesTotal, UpgradeResult::ChecksumRefused, "1.05"},
+      {"announcement refused", refusesAnnouncement, UpgradeResult::AnnouncementRefused, "1.05"},
+  };
+  for (const Case& c : cases) {
+    sim::BridgeConfig bridge = config;
+    bridge.faults = c.faults;
+    engine.add(bridge);
+    scan();
+    EXPECT_EQ(upgrade(), c.result) << c.what;
+    EXPECT_EQ(discoveredVersion(), c.version) << c.what;
+    engine.remove(bridge.id);
+    talk->CloseSession();
+  }
 }
 
 }  // namespace
