@@ -17,7 +17,8 @@ constexpr const char* kFooter =
     "Exit codes: 0 success, 1 unexpected failure, 2 usage error, no password or no terminal to confirm\n"
     "on, 3 component cannot be created, 4 session cannot be opened or scan failed, 5 bridge not found,\n"
     "6 bridge did not answer, 7 bridge refused a value or request, 8 bridge refused the password,\n"
-    "9 cancelled at the confirmation question.";
+    "9 cancelled at the confirmation question or by Ctrl-C during an upgrade, 10 image or manifest\n"
+    "missing, invalid or damaged, 11 the image holds nothing for the bridge.";
 
 int exitStatus(ExitCode code) { return static_cast<int>(code); }
 

@@ -177,10 +177,11 @@ AuthenticatedBridge::AuthenticatedBridge(IWbuTalk& talk, std::string_view name, 
   }
 }
 
-void restart(IWbuTalk& talk, const AuthenticatedBridge& bridge, std::ostream& out) {
+void restart(IWbuTalk& talk, const AuthenticatedBridge& bridge, std::ostream& out,
+             std::string_view restarts) {
   if (talk.ResetWbu(bridge.password(), bridge.index()) != S_OK)
     throw noAnswer(bridge.identity(), "the restart request");
-  out << describe(bridge.identity()) << " restarts now; new network settings take effect once it is back\n";
+  out << describe(bridge.identity()) << " " << restarts << '\n';
 }
 
 }  // namespace wbu::cli

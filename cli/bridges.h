@@ -87,9 +87,13 @@ class AuthenticatedBridge {
   const BridgeIdentity& bridge_;
 };
 
-// ResetWbu, and says on `out` that the bridge restarts. Throws CliError(Device) when the bridge
-// does not acknowledge.
-void restart(IWbuTalk& talk, const AuthenticatedBridge& bridge, std::ostream& out);
+// ResetWbu, and says on `out` that the bridge restarts, in words such as kRestartsForSettings.
+// Throws CliError(Device) when the bridge does not acknowledge.
+void restart(IWbuTalk& talk, const AuthenticatedBridge& bridge, std::ostream& out, std::string_view restarts);
+
+// What set and reset say of the restart.
+inline constexpr std::string_view kRestartsForSettings =
+    "restarts now; new network settings take effect once it is back";
 
 // For --help.
 inline constexpr const char* kBridgeHelp =

@@ -26,6 +26,8 @@ struct Io {
   Confirmation& confirmation;
   // Starts pacing a live display; see InterruptPacer.
   std::function<std::unique_ptr<Pacer>()> pace;
+  // Whether out is a terminal, where progress can redraw its line.
+  bool terminal;
 };
 
 // Hands out the component; called only by commands that talk to bridges.

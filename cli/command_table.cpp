@@ -9,7 +9,7 @@
 namespace wbu::cli {
 
 std::span<const CommandEntry> commandTable() {
-  static constexpr std::array<CommandEntry, 13> kCommands{{
+  static constexpr std::array<CommandEntry, 15> kCommands{{
       {"scan", "List the bridges on the segment", &makeScanCommand},
       {"info", "Show one bridge's identity from a fresh scan", &makeInfoCommand},
       {"version", "Ask one bridge for its firmware version (needs its password)", &makeVersionCommand},
@@ -26,6 +26,9 @@ std::span<const CommandEntry> commandTable() {
       {"roamlog", "Print a bridge's roaming log", &makeRoamLogCommand},
       {"fwdtable", "Print a bridge's forward table", &makeForwardTableCommand},
       {"rssi", "Show a bridge's received signal strength statistics", &makeRssiCommand},
+      {"upgrade", "Upgrade a bridge's firmware from an image file, then restart it (needs its password)",
+       &makeUpgradeCommand},
+      {"image", "Build a firmware image file from a manifest, or show what one holds", &makeImageCommand},
   }};
   return kCommands;
 }

@@ -21,5 +21,7 @@ std::unique_ptr<Command> makeLogCommand();
 std::unique_ptr<Command> makeRoamLogCommand();
 std::unique_ptr<Command> makeForwardTableCommand();
 std::unique_ptr<Command> makeRssiCommand();
+std::unique_ptr<Command> makeUpgradeCommand();
+std::unique_ptr<Command> makeImageCommand();
 
 }  // namespace wbu::cli

@@ -15,7 +15,7 @@ class ResetCommand final : public Command {
     IWbuTalk& talk = context.talk();
     const AuthenticatedBridge bridge(talk, bridge_,
                                      password_.obtain(context.io.prompt, passwordQuestion(bridge_)));
-    restart(talk, bridge, context.io.out);
+    restart(talk, bridge, context.io.out, kRestartsForSettings);
   }
 
  private:

@@ -59,7 +59,7 @@ class SetCommand final : public Command {
                      << " was not restarted (--no-reset): it takes new network settings at its next start\n";
       return;
     }
-    restart(talk, bridge, context.io.out);
+    restart(talk, bridge, context.io.out, kRestartsForSettings);
   }
 
  private:

@@ -148,8 +148,12 @@ class CliFixture : public TalkFixture {
   RunResult run(std::vector<std::string> arguments) {
     std::ostringstream out;
     std::ostringstream err;
-    cli::Io io{out, err, prompt, confirmation,
-               [this]() -> std::unique_ptr<cli::Pacer> { return std::make_unique<FakePacer>(pacing); }};
+    cli::Io io{out,
+               err,
+               prompt,
+               confirmation,
+               [this]() -> std::unique_ptr<cli::Pacer> { return std::make_unique<FakePacer>(pacing); },
+               terminal};
     const int status = cli::run(std::move(arguments), io, [this]() -> IWbuTalk& { return *talk; });
     return {status, out.str(), err.str()};
   }
@@ -157,6 +161,7 @@ class CliFixture : public TalkFixture {
   FakePrompt prompt;
   FakeConfirmation confirmation;
   PacingScript pacing;
+  bool terminal = false;           // whether out stands for a terminal
   ScriptedBridge* mast = nullptr;  // set by addTwoBridges()
   ScriptedBridge* roof = nullptr;
 

@@ -42,9 +42,9 @@ class Program : public ::testing::Test {
 TEST_F(Program, HelpListsTheCommandsAndExitCodes) {
   const ProgramResult result = runWbu({"--help"});
   EXPECT_EQ(result.status, 0);
-  for (const char* text :
-       {"scan", "info", "version", "get", "set", "passwd", "reset", "defaults", "channels", "log", "roamlog",
-        "fwdtable", "rssi", "Exit codes:", "8 bridge refused the password", "scans first"}) {
+  for (const char* text : {"scan", "info", "version", "get", "set", "passwd", "reset", "defaults", "channels",
+                           "log", "roamlog", "fwdtable", "rssi", "upgrade", "image", "Exit codes:",
+                           "8 bridge refused the password", "10 image or manifest", "scans first"}) {
     EXPECT_THAT(result.out, HasSubstr(text));
   }
   const ProgramResult command = runWbu({"version", "--help"});

@@ -203,6 +203,38 @@ TEST_F(RealSegment, ChannelsAndASignalWatchThatCtrlCStops) {
   EXPECT_THAT(heard.substr(last), HasSubstr("disabled"));
 }
 
+// An image built by wbu itself that takes firmware 2.x to 3.02, uploaded and put into effect by the
+// restart that ends the upgrade.
+TEST_F(RealSegment, UpgradeFromABuiltImageShowsTheNewFirmwareInTheNextScan) {
+  auto simulator = startSimulator(writeSegment(kManaged, "managed.json"));
+  const json firmware = {{"kind", "software"},
+                         {"component", "SW_COMP_5206_MAIN"},
+                         {"variant", "SW_COPT_MAIN_NONE"},
+                         {"version", "3.02"}};
+  const json manifest = {
+      {"tree",
+       {{"requirement",
+         {{"kind", "range"},
+          {"component", "SW_COMP_5206_MAIN"},
+          {"variant", "SW_COPT_MAIN_NONE"},
+          {"minimum", "2.0"},
+          {"maximum", "2.99"}}},
+        {"children", {{{"records", {firmware}}}}}}},
+      {"components", {{{"record", firmware}, {"generate", {{"bytes", 5000}, {"seed", 1}}}}}}};
+  const auto image = (directory.path() / "firmware.rmu").string();
+  const Run build = wbu({"image", "build", writeSegment(manifest, "manifest.json").string(), "-o", image});
+  ASSERT_EQ(build.exitCode, 0) << build.errors;
+
+  const Run upgrade = wbu({"upgrade", "10.0.0.20", image, "--yes"}, {{"WBU_PASSWORD", "forklift"}});
+  ASSERT_EQ(upgrade.exitCode, 0) << upgrade.errors;
+  EXPECT_THAT(upgrade.output, HasSubstr("component 1/1 SW_COMP_5206_MAIN 3.02: 100%\n"));
+  EXPECT_THAT(upgrade.output, HasSubstr("restarts now with the new firmware\n"));
+
+  const Run scan = wbu({"scan", "--json"});
+  ASSERT_EQ(scan.exitCode, 0) << scan.errors;
+  EXPECT_EQ(json::parse(scan.output).at(0).at("firmware"), "3.02");
+}
+
 TEST_F(RealSegment, NamespaceSegmentWithTheProtocolsOwnEndpoint) {
   const auto description = writeSegment(kSegment, "segment.json");
   EnvironmentChanges environment = registryEnvironment;
@@ -224,8 +256,8 @@ TEST_F(RealSegment, NamespaceSegmentTakesASettingAndARestart) {
   EnvironmentChanges environment = registryEnvironment;
   environment["WBUSIM"] = WBUSIM_PROGRAM;
   const std::string wbu = WBU_PROGRAM;
-  const std::string commands = wbu + " set 10.0.0.20 station-name=harbour --password-file " + passwordFile.string() +
-                               " && " + wbu + " scan --json";
+  const std::string commands = wbu + " set 10.0.0.20 station-name=harbour --password-file " +
+                               passwordFile.string() + " && " + wbu + " scan --json";
   Process segment({NETNS_SEGMENT_SCRIPT, "--config", description.string(), "--", "/bin/sh", "-c", commands},
                   environment, directory.path(), "netns");
   const int exitCode = segment.wait();
