@@ -17,7 +17,7 @@ double fraction(std::uint32_t seed, std::uint64_t salt) {
 }
 
 std::uint8_t average(std::uint64_t sum, std::size_t count) {
-  return count == 0 ? 0 : static_cast<std::uint8_t>((sum + count / 2) / count);
+  return static_cast<std::uint8_t>(count == 0 ? 0 : (sum + count / 2) / count);
 }
 
 }  // namespace

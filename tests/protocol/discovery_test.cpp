@@ -108,11 +108,12 @@ TEST(Discovery, MalformedDatagramsAreNotAnswers) {
   auto truncated = [&](std::size_t size) {
     return std::vector<std::uint8_t>(valid.begin(), valid.begin() + size);
   };
+  const auto request = buildDiscoveryRequest(1, 1);
+  const std::vector<std::uint8_t> ownRequest(request.begin(), request.end());
   const Case cases[] = {
       {"empty", {}},
       {"header only", truncated(44)},
-      {"own request looped back",
-       std::vector<std::uint8_t>(buildDiscoveryRequest(1, 1).begin(), buildDiscoveryRequest(1, 1).end())},
+      {"own request looped back", ownRequest},
       {"unknown form", withLength(100)},
       {"140 claimed, 191 bytes", truncated(191)},
       {"108 claimed, 159 bytes",
