@@ -50,8 +50,9 @@ struct ScriptedBridge {
       dataRequestBodies.emplace_back(body.begin(), body.end());
       dataRequestCodes.push_back(packet->kind);
       if (answersData) {
-        replies.push_back({protocol::buildDataReply(packet->srcId, id(), 2, answer ? answer(packet->kind, body) : data),
-                           delay});
+        replies.push_back(
+            {protocol::buildDataReply(packet->srcId, id(), 2, answer ? answer(packet->kind, body) : data),
+             delay});
       }
       return replies;
     };
