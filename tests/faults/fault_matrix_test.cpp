@@ -14,6 +14,7 @@
 #include "protocol/component_names.h"
 #include "protocol/image_builder.h"
 #include "protocol/result_codes.h"
+#include "sample_image.h"
 #include "talk_fixture.h"
 #include "test_support.h"
 
@@ -40,29 +41,6 @@ void PrintTo(const Outcome& outcome, std::ostream* out) {
        << ", value \"" << outcome.value << "\"}";
 }
 
-// An image that carries firmware 2.18 for bridges running firmware 1.x.
-std::vector<std::uint8_t> firmwareImage() {
-  protocol::ImageLayout layout;
-  layout.identity = {.kind = 258,
-                     .component = protocol::SW_COMP_RMU_FILE,
-                     .variant = protocol::SW_COPT_MAIN_NONE,
-                     .major = 1};
-  layout.root.requirement.kind = static_cast<std::uint16_t>(protocol::Requirement::Kind::Range);
-  layout.root.requirement.component = 0x8805;
-  layout.root.requirement.variant = 0x9800;
-  layout.root.requirement.minimumMajor = 1;
-  layout.root.requirement.maximumMajor = 1;
-  layout.root.requirement.maximumMinor = 99;
-  const protocol::ComponentRecord firmware{
-      .kind = 258, .component = 0x8805, .variant = 0x9800, .major = 2, .minor = 18};
-  layout.root.children.resize(1);
-  layout.root.children[0].records = {firmware};
-  std::vector<std::uint8_t> payload(3000);  // three blocks
-  for (std::size_t i = 0; i < payload.size(); ++i) payload[i] = static_cast<std::uint8_t>(i * 7);
-  layout.components = {{1, firmware, protocol::makeBlocks(payload)}};
-  return protocol::buildImage(layout);
-}
-
 // Two simulated bridges behind a faulty link, and the library on the
 // workstation's side.
 class Bench {
@@ -75,7 +53,7 @@ class Bench {
       engine.add(config);
     }
     segment.attach(link.responder());
-    const auto bytes = firmwareImage();
+    const auto bytes = firmwareUpgradeImage(3000);
     com::test::writeFile(imagePath, std::string(bytes.begin(), bytes.end()));
   }
   ~Bench() { talk->Release(); }

@@ -4,12 +4,13 @@
 
 #include "com/ansi.h"
 #include "engine/generate.h"
+#include "engine_responder.h"
 #include "protocol/component_names.h"
 #include "protocol/image_builder.h"
 #include "protocol/result_codes.h"
-#include "test_support.h"
-#include "engine_responder.h"
+#include "sample_image.h"
 #include "talk_fixture.h"
+#include "test_support.h"
 
 namespace wbu::testing {
 namespace {
@@ -220,8 +221,9 @@ TEST_F(SimulatedBridgeValues, ChannelMapAndSignalStatisticsOverVirtualTime) {
   ASSERT_EQ(retval, 0);
   INT last, tcount, tmin, tavg, tmax, wcount, wmin, wavg, wmax;
   const auto stats = [&] {
-    EXPECT_EQ(talk->GetRSSI_GetStats(0, &last, &tcount, &tmin, &tavg, &tmax, &wcount, &wmin, &wavg, &wmax, &retval),
-              S_OK);
+    EXPECT_EQ(
+        talk->GetRSSI_GetStats(0, &last, &tcount, &tmin, &tavg, &tmax, &wcount, &wmin, &wavg, &wmax, &retval),
+        S_OK);
     EXPECT_EQ(retval, 0);
   };
   stats();
@@ -248,33 +250,12 @@ TEST_F(SimulatedBridgeValues, BridgeWithoutSignalStatisticsRefusesThem) {
   EXPECT_EQ(retval, 1);
 }
 
-// An image that carries firmware 2.18 for every bridge running firmware 1.x.
-std::vector<std::uint8_t> firmwareImage() {
-  protocol::ImageLayout layout;
-  layout.identity = {.kind = 258, .component = protocol::SW_COMP_RMU_FILE, .variant = protocol::SW_COPT_MAIN_NONE,
-                     .major = 1};
-  layout.root.requirement.kind = static_cast<std::uint16_t>(protocol::Requirement::Kind::Range);
-  layout.root.requirement.component = 0x8805;
-  layout.root.requirement.variant = 0x9800;
-  layout.root.requirement.minimumMajor = 1;
-  layout.root.requirement.maximumMajor = 1;
-  layout.root.requirement.maximumMinor = 99;
-  const protocol::ComponentRecord firmware{.kind = 258, .component = 0x8805, .variant = 0x9800, .major = 2,
-                                           .minor = 18};
-  layout.root.children.resize(1);
-  layout.root.children[0].records = {firmware};
-  std::vector<std::uint8_t> payload(5000);
-  for (std::size_t i = 0; i < payload.size(); ++i) payload[i] = static_cast<std::uint8_t>(i * 7);
-  layout.components = {{1, firmware, protocol::makeBlocks(payload)}};
-  return protocol::buildImage(layout);
-}
-
 class SimulatedUpgrade : public SimulatedSegment {
  protected:
   void SetUp() override {
     config = configAt(3, 0);
     config.setFirmware({1, 5});
-    const auto bytes = firmwareImage();
+    const auto bytes = firmwareUpgradeImage(5000);
     com::test::writeFile(imagePath, std::string(bytes.begin(), bytes.end()));
   }
   // The whole calling order; the first result that is not the expected one.
