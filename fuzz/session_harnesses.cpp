@@ -22,6 +22,8 @@ std::vector<transport::TimedDatagram> timed(const std::vector<Bytes>& datagrams)
   return out;
 }
 
+constexpr transport::Micros kExchangeBudget{30000000};  // 15 s of control, 15 s of data
+
 constexpr std::array kCodes{
     RequestCode::REQ_RESET,          RequestCode::REQ_GET_VALUES,         RequestCode::REQ_SET_VALUES,
     RequestCode::REQ_RESET_DEFAULTS, RequestCode::REQ_READ_EVENT_LOG,     RequestCode::REQ_CLEAR_EVENT_LOG,
@@ -91,6 +93,8 @@ bool exchange(Input input) {
   });
   const session::Reply reply = session::request(bench.session, kDeviceId, code, {});
 
+  // Whatever arrives, the exchange ends within its control and data budgets.
+  if (bench.segment.now() > kExchangeBudget) return false;
   const protocol::RequestSpec& spec = protocol::requestSpec(code);
   if (reply.data.size() > spec.capacity) return false;
   const bool answered = reply.status != Status::NoAnswer || !reply.data.empty();

@@ -32,11 +32,17 @@ Session::OpenOutcome Session::open() {
 
 Session::Received Session::receive(Micros timeout, std::span<std::uint8_t, protocol::kMaxDatagram> buffer) {
   if (!transport_) return {Received::Outcome::Failed, 0};
+  return receiveBy(transport_->now() + timeout, buffer);
+}
+
+Session::Received Session::receiveBy(Micros deadline, std::span<std::uint8_t, protocol::kMaxDatagram> buffer) {
   // After ten passes without a usable datagram the last pass decides: a zero-length datagram
-  // counts as nothing received, a read error as a failure.
+  // counts as nothing received, a read error as a failure. The passes share one deadline.
   Received last{Received::Outcome::TimedOut, 0};
   for (int pass = 0; pass < kReceivePasses; ++pass) {
-    const ReceiveResult result = transport_->receive(timeout, buffer);
+    const Micros remaining = deadline - transport_->now();
+    if (remaining <= Micros::zero()) break;
+    const ReceiveResult result = transport_->receive(remaining, buffer);
     switch (result.outcome) {
       case ReceiveResult::Outcome::TimedOut:
         return {Received::Outcome::TimedOut, 0};
@@ -72,8 +78,10 @@ Session::ControlOutcome Session::controlPhase(std::uint32_t deviceId, protocol::
     if (!sendPacket(protocol::buildControlRequest(deviceId, hostId_, takeSequence(), code))) {
       return ControlOutcome::SendFailed;
     }
+    // Ignored datagrams do not end the attempt, nor do they stretch it past its time-out.
+    const Micros deadline = transport_->now() + kControlTimeout;
     for (;;) {
-      const Received received = receive(kControlTimeout, buffer);
+      const Received received = receiveBy(deadline, buffer);
       if (received.outcome != Received::Outcome::Datagram) break;  // this attempt is over
       const auto datagram = std::span<const std::uint8_t>(buffer).first(received.length);
       const auto packet = PacketView::read(datagram);
@@ -107,8 +115,9 @@ Session::Exchanged Session::exchange(std::uint32_t deviceId, protocol::RequestCo
     if (!sendPacket(protocol::buildDataRequest(deviceId, hostId_, takeSequence(), code, body))) {
       return {Exchanged::Outcome::SendFailed, 0};
     }
+    const Micros deadline = transport_->now() + timeout;
     for (;;) {
-      const Received received = receive(timeout, buffer);
+      const Received received = receiveBy(deadline, buffer);
       if (received.outcome == Received::Outcome::Failed) return {Exchanged::Outcome::ReceiveFailed, 0};
       if (received.outcome == Received::Outcome::TimedOut) break;
       const auto datagram = std::span<const std::uint8_t>(buffer).first(received.length);

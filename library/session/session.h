@@ -55,7 +55,7 @@ class Session {
   transport::Diagnostics& diagnostics() { return diagnostics_; }
 
   // Waits for one datagram of at least one byte; zero-length datagrams and read errors are
-  // skipped, at most ten passes in all.
+  // skipped, at most ten passes in all, all within the one time-out.
   Received receive(Micros timeout, std::span<std::uint8_t, protocol::kMaxDatagram> buffer);
 
   // A control handshake, then the data request, then its reply copied into `reply` (its size
@@ -67,6 +67,7 @@ class Session {
   bool sendDiscovery();
 
  private:
+  Received receiveBy(Micros deadline, std::span<std::uint8_t, protocol::kMaxDatagram> buffer);
   bool sendPacket(std::span<const std::uint8_t> packet);
   std::uint32_t takeSequence() { return nextSequence_++; }
   enum class ControlOutcome { Accepted, Refused, Silent, SendFailed };

@@ -33,6 +33,9 @@ class Transport {
   virtual int send(std::span<const std::uint8_t> datagram) = 0;
   // Waits up to `timeout` and reads at most buffer.size() bytes of one datagram.
   virtual ReceiveResult receive(Micros timeout, std::span<std::uint8_t> buffer) = 0;
+  // A monotonic clock, on the time base that receive() waits in, for deadlines spanning
+  // several receives.
+  virtual Micros now() const = 0;
 };
 
 // Where error reports and notices go. The standard form writes to the process's streams.

@@ -46,6 +46,10 @@ class UdpTransport final : public Transport {
     return {ReceiveResult::Outcome::Datagram, static_cast<std::size_t>(length), 0};
   }
 
+  Micros now() const override {
+    return std::chrono::duration_cast<Micros>(std::chrono::steady_clock::now().time_since_epoch());
+  }
+
  private:
   int socket_;
   sockaddr_in destination_;

@@ -16,6 +16,7 @@ class VirtualSegment::Port final : public Transport {
   ReceiveResult receive(Micros timeout, std::span<std::uint8_t> buffer) override {
     return segment_.receive(timeout, buffer);
   }
+  Micros now() const override { return segment_.now(); }
 
  private:
   VirtualSegment& segment_;

@@ -569,7 +569,9 @@ TEST(FaultMatrix, DataRepliesAreTakenAsTheyArriveEvenBrokenOrStale) {
 // write's late control replies, 0.1 s apart, let the restart through and hold
 // its single data attempt open until the bridge's answer to it arrives, 16 s
 // on: past the 15 s data budget, yet within the rules.
-TEST(FaultMatrix, LateRepliesOfAnEarlierExchangeHoldTheNextOnesWaitOpen) {
+// Late replies of one exchange arrive during the next as ignored datagrams, more often than
+// its time-outs; they must not keep its attempts open past their time-outs.
+TEST(FaultMatrix, LateRepliesOfAnEarlierExchangeDoNotStretchTheNextOnesBudget) {
   const LinkFaults late = make([](LinkFaults& f) { f.delay = Micros{16000000}; });
   const Outcome silentRead = runUnder(operationNamed("GetChannel"), silentLink()).outcome;
   EXPECT_EQ(runUnder(operationNamed("GetChannel"), late).outcome, silentRead);
@@ -579,16 +581,18 @@ TEST(FaultMatrix, LateRepliesOfAnEarlierExchangeHoldTheNextOnesWaitOpen) {
   EXPECT_EQ(bench.talk->Scan(), S_OK);
   bench.link.forget();
   bench.link.faults = late;
-  EXPECT_EQ(setChannelAndRestart(bench), (Outcome{WBU_E_FAILURE, S_OK, "not stored"}));
+  EXPECT_EQ(setChannelAndRestart(bench), (Outcome{WBU_E_FAILURE, static_cast<INT>(WBU_E_FAILURE), "not stored"}));
   const auto spans = exchangesOf(bench.link.requests(), bench.segment.now());
   ASSERT_EQ(spans.size(), 2u);
   EXPECT_EQ(spans[0].controlRequests, 150);
   EXPECT_EQ(spans[0].dataRequests, 0);
   EXPECT_EQ(spans[1].code, static_cast<std::uint8_t>(protocol::RequestCode::REQ_RESET));
-  EXPECT_EQ(spans[1].dataStart - spans[0].controlStart,
-            late.delay);  // the first late control reply
-  EXPECT_EQ(spans[1].dataRequests, 1);
-  EXPECT_EQ(spans[1].end - spans[1].dataStart, late.delay);
+  // The restart's control phase takes the write's first late control reply...
+  EXPECT_EQ(spans[1].dataStart - spans[0].controlStart, late.delay);
+  // ...then its data attempts end on time although its own late control replies keep arriving.
+  const Micros timeout = protocol::requestSpec(protocol::RequestCode::REQ_RESET).timeout;
+  EXPECT_EQ(spans[1].dataRequests, kDataBudget / timeout);
+  EXPECT_EQ(spans[1].end - spans[1].dataStart, kDataBudget);
 }
 
 }  // namespace

@@ -114,6 +114,36 @@ TEST_F(Exchange, ForeignDatagramsAreIgnoredAndDoNotEndTheWait) {
   EXPECT_EQ(reply[0], 0);
 }
 
+// Another device chatters every 50 ms, more often than any time-out: without a deadline per
+// attempt each ignored datagram would start a new wait and a silent bridge would hold the
+// exchange open for ever.
+TEST_F(Exchange, IgnoredDatagramsDoNotStretchAnAttemptPastItsTimeOut) {
+  const auto chatter = protocol::buildControlReply(kHostId, 0x999, 1, true);
+  for (Micros at{0}; at < Micros{40000000}; at += Micros{50000}) {
+    segment.deliverAt(at, {chatter.begin(), chatter.end()});
+  }
+  struct Case {
+    const char* what;
+    bool answersControl;
+    Micros end;          // of the exchange
+    std::size_t sent;    // control and data requests
+  };
+  // Silent: 150 control attempts of 0.1 s. Silent after control: one control attempt
+  // (1 ms), then 15 data attempts of 1 s.
+  for (const Case c : {Case{"silent", false, Micros{15000000}, 150}, Case{"silent after control", true, Micros{15001000}, 16}}) {
+    const Micros start = segment.now();
+    const std::size_t sentBefore = segment.sent().size();
+    ScriptedBridge bridge = device;
+    bridge.answersControl = c.answersControl;
+    bridge.answersData = false;
+    const auto id = segment.attach(bridge.responder());
+    EXPECT_EQ(exchange().outcome, Session::Exchanged::Outcome::NoAnswer) << c.what;
+    segment.detach(id);
+    EXPECT_EQ(segment.now() - start, c.end) << c.what;
+    EXPECT_EQ(segment.sent().size() - sentBefore, c.sent) << c.what;
+  }
+}
+
 TEST_F(Exchange, MalformedDatagramsAreNeverReadPastWhatArrived) {
   const std::vector<std::uint8_t> data{1, 2, 3, 4, 5, 6, 7, 8};
   const auto valid = protocol::buildDataReply(kHostId, kDevice, 9, data);
