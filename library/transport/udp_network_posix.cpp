@@ -32,18 +32,18 @@ class UdpTransport final : public Transport {
   }
 
   ReceiveResult receive(Micros timeout, std::span<std::uint8_t> buffer) override {
+    // A reply often arrives while the request is still being sent (the bridge's side runs as
+    // soon as it is woken): take it without a wait.
+    if (const auto waiting = read(buffer, MSG_DONTWAIT); waiting.outcome != ReceiveResult::Outcome::TimedOut) {
+      return waiting;
+    }
     pollfd descriptor{socket_, POLLIN, 0};
     // Round up so that a wait never ends before its time-out.
     const auto milliseconds = static_cast<int>((timeout.count() + 999) / 1000);
     const int ready = ::poll(&descriptor, 1, milliseconds);
     if (ready < 0) return {ReceiveResult::Outcome::WaitFailed, 0, errno};
     if (ready == 0) return {ReceiveResult::Outcome::TimedOut, 0, 0};
-    sockaddr_in sender{};
-    socklen_t senderLength = sizeof sender;
-    const ssize_t length = ::recvfrom(socket_, buffer.data(), buffer.size(), 0,
-                                      reinterpret_cast<sockaddr*>(&sender), &senderLength);
-    if (length < 0) return {ReceiveResult::Outcome::ReadFailed, 0, errno};
-    return {ReceiveResult::Outcome::Datagram, static_cast<std::size_t>(length), 0};
+    return read(buffer, 0);
   }
 
   Micros now() const override {
@@ -51,6 +51,19 @@ class UdpTransport final : public Transport {
   }
 
  private:
+  // One datagram; TimedOut when none is waiting and `flags` asked not to wait.
+  ReceiveResult read(std::span<std::uint8_t> buffer, int flags) {
+    sockaddr_in sender{};
+    socklen_t senderLength = sizeof sender;
+    const ssize_t length = ::recvfrom(socket_, buffer.data(), buffer.size(), flags,
+                                      reinterpret_cast<sockaddr*>(&sender), &senderLength);
+    if (length >= 0) return {ReceiveResult::Outcome::Datagram, static_cast<std::size_t>(length), 0};
+    if ((flags & MSG_DONTWAIT) != 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      return {ReceiveResult::Outcome::TimedOut, 0, 0};
+    }
+    return {ReceiveResult::Outcome::ReadFailed, 0, errno};
+  }
+
   int socket_;
   sockaddr_in destination_;
 };

@@ -72,12 +72,28 @@ void serve(Engine& engine, PosixSegment& segment) {
   const auto start = Clock::now();
   const auto now = [start] { return std::chrono::duration_cast<microseconds>(Clock::now() - start); };
   std::multimap<microseconds, std::vector<std::uint8_t>> pending;  // equal times keep their order
+  const auto answer = [&](const std::vector<std::uint8_t>& datagram) {
+    const microseconds heard = now();
+    for (auto& reply : engine.handle(datagram, heard)) pending.emplace(heard + reply.delay, std::move(reply.bytes));
+  };
+  // A request that arrived while the last reply went out is taken without a wait; the wait,
+  // which also sees stop requests, still comes at least every kMaxTakenWithoutWait datagrams.
+  constexpr int kMaxTakenWithoutWait = 64;
+  int takenWithoutWait = 0;
   for (;;) {
     const microseconds current = now();
     while (!pending.empty() && pending.begin()->first <= current) {
       segment.send(pending.begin()->second);
       pending.erase(pending.begin());
     }
+    if (takenWithoutWait < kMaxTakenWithoutWait) {
+      if (const auto datagram = segment.receiveWaiting()) {
+        ++takenWithoutWait;
+        answer(*datagram);
+        continue;
+      }
+    }
+    takenWithoutWait = 0;
     std::optional<microseconds> timeout;
     if (!pending.empty()) timeout = pending.begin()->first - current;
     switch (segment.wait(timeout)) {
@@ -86,11 +102,7 @@ void serve(Engine& engine, PosixSegment& segment) {
       case PosixSegment::Event::TimedOut:
         break;
       case PosixSegment::Event::Datagram:
-        if (const auto datagram = segment.receive()) {
-          const microseconds heard = now();
-          for (auto& reply : engine.handle(*datagram, heard))
-            pending.emplace(heard + reply.delay, std::move(reply.bytes));
-        }
+        if (const auto datagram = segment.receive()) answer(*datagram);
         break;
     }
   }

@@ -83,11 +83,15 @@ PosixSegment::Event PosixSegment::wait(std::optional<std::chrono::microseconds> 
   return Event::TimedOut;
 }
 
-std::optional<std::vector<std::uint8_t>> PosixSegment::receive() {
+std::optional<std::vector<std::uint8_t>> PosixSegment::receive() { return read(0); }
+
+std::optional<std::vector<std::uint8_t>> PosixSegment::receiveWaiting() { return read(MSG_DONTWAIT); }
+
+std::optional<std::vector<std::uint8_t>> PosixSegment::read(int flags) {
   std::vector<std::uint8_t> buffer(protocol::kMaxDatagram);
-  const ssize_t length = ::recv(socket_, buffer.data(), buffer.size(), 0);
+  const ssize_t length = ::recv(socket_, buffer.data(), buffer.size(), flags);
   if (length < 0) {
-    std::perror("wbusim: recv");
+    if ((flags & MSG_DONTWAIT) == 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) std::perror("wbusim: recv");
     return std::nullopt;
   }
   buffer.resize(static_cast<std::size_t>(length));

@@ -27,10 +27,14 @@ class PosixSegment {
 
   // One datagram; nothing when the read failed (the error is reported on standard error).
   std::optional<std::vector<std::uint8_t>> receive();
+  // A datagram that is already waiting; nothing, without a wait, when there is none.
+  std::optional<std::vector<std::uint8_t>> receiveWaiting();
   // Reports a failed send on standard error; a lost reply is no reason to stop serving.
   void send(std::span<const std::uint8_t> datagram);
 
  private:
+  std::optional<std::vector<std::uint8_t>> read(int flags);
+
   int socket_ = -1;
   int stopSignals_ = -1;
   transport::Endpoint endpoint_;

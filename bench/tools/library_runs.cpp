@@ -1,0 +1,141 @@
+#include "library_runs.h"
+
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <chrono>
+#include <iostream>
+#include <memory>
+
+#include "com/activation.h"
+#include "com/bstr.h"
+#include "component/iwbutalk.h"
+#include "protocol/result_codes.h"
+
+namespace wbu::bench {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+struct Release {
+  void operator()(IWbuTalk* talk) const {
+    talk->CloseSession();
+    talk->Release();
+  }
+};
+using Talk = std::unique_ptr<IWbuTalk, Release>;
+
+Talk activate() {
+  void* object = nullptr;
+  const HRESULT result = com::createInstance(CLSID_WbuTalk, IID_IWbuTalk, &object);
+  if (FAILED(result) || object == nullptr) {
+    std::cerr << "wbubench: cannot create WbuTalk: " << com::describeHResult(result) << '\n';
+    return nullptr;
+  }
+  return Talk(static_cast<IWbuTalk*>(object));
+}
+
+// An object with an open session and at least one bridge scanned.
+Talk talkToSegment() {
+  Talk talk = activate();
+  if (!talk) return nullptr;
+  INT count = 0;
+  if (talk->OpenSession() != S_OK || talk->Scan() != S_OK || talk->GetDeviceCount(&count) != S_OK || count < 1) {
+    std::cerr << "wbubench: no bridge answered the scan\n";
+    return nullptr;
+  }
+  return talk;
+}
+
+double cpuSeconds() {
+  rusage usage{};
+  ::getrusage(RUSAGE_SELF, &usage);
+  const auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; };
+  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+const com::Bstr& password() {
+  static const com::Bstr value(u"public");
+  return value;
+}
+
+}  // namespace
+
+std::optional<double> libraryExchangeRate(double seconds, int windows) {
+  const Talk talk = talkToSegment();
+  if (!talk) return std::nullopt;
+  const auto budget = std::chrono::duration<double>(seconds);
+  double best = 0;
+  for (int window = 0; window < windows; ++window) {
+    const auto start = Clock::now();
+    long exchanges = 0;
+    for (;;) {
+      for (int i = 0; i < 64; ++i, ++exchanges) {
+        BSTR channel = nullptr;
+        if (talk->GetChannel(&channel, password().get(), 0) != S_OK) {
+          std::cerr << "wbubench: GetChannel failed\n";
+          return std::nullopt;
+        }
+        com::Bstr::adopt(channel);
+      }
+      const std::chrono::duration<double> elapsed = Clock::now() - start;
+      if (elapsed >= budget) {
+        best = std::max(best, static_cast<double>(exchanges) / elapsed.count());
+        break;
+      }
+    }
+  }
+  return best;
+}
+
+std::optional<UploadRun> libraryUpload(const std::filesystem::path& image) {
+  const Talk talk = talkToSegment();
+  if (!talk) return std::nullopt;
+  const com::Bstr path(image.u16string());
+  INT components = 0;
+  INT retval = 0;
+  const auto fail = [&](const char* step) {
+    std::cerr << "wbubench: " << step << ": " << describe(static_cast<UpgradeResult>(retval)) << '\n';
+    talk->FWUPGCleanUp();
+    return std::nullopt;
+  };
+  talk->FWUpgPrep(password().get(), 0, path.get(), &components, &retval);
+  if (retval != static_cast<INT>(UpgradeResult::Ready) || components < 1) return fail("FWUpgPrep");
+  UploadRun run;
+  std::chrono::duration<double> uploading{0};
+  for (INT c = 0; c < components; ++c) {
+    talk->FWUPGSeekComp(c, 0, password().get(), &retval);
+    if (retval != static_cast<INT>(UpgradeResult::AnnouncementAccepted)) return fail("FWUPGSeekComp");
+    const auto start = Clock::now();
+    for (;;) {
+      INT percent = 0;
+      talk->FWUPGUpload(c, 0, password().get(), &percent, &retval);
+      if (retval == static_cast<INT>(UpgradeResult::ComponentComplete)) break;
+      if (retval != static_cast<INT>(UpgradeResult::BlockSent)) return fail("FWUPGUpload");
+      ++run.blocks;
+    }
+    uploading += Clock::now() - start;
+    talk->FWUPGFinalChecksum(0, password().get(), &retval);
+    if (retval != static_cast<INT>(UpgradeResult::ChecksumAccepted)) return fail("FWUPGFinalChecksum");
+  }
+  talk->FWUPGCleanUp();
+  run.blocksPerSecond = static_cast<double>(run.blocks) / uploading.count();
+  return run;
+}
+
+std::optional<ScanRun> libraryScan() {
+  const Talk talk = activate();
+  if (!talk || talk->OpenSession() != S_OK) return std::nullopt;
+  const double cpuBefore = cpuSeconds();
+  const auto start = Clock::now();
+  if (talk->Scan() != S_OK) return std::nullopt;
+  ScanRun run;
+  run.wallSeconds = std::chrono::duration<double>(Clock::now() - start).count();
+  run.cpuSeconds = cpuSeconds() - cpuBefore;
+  INT count = 0;
+  talk->GetDeviceCount(&count);
+  run.bridges = count;
+  return run;
+}
+
+}  // namespace wbu::bench

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+
+namespace wbu::bench {
+
+// Each run creates the WbuTalk object by activation, opens a session and scans first.
+
+// Exchanges per second of GetChannel (one REQ_GET_VALUES exchange each) with the first bridge:
+// the best of `windows` measurements of `seconds` each.
+std::optional<double> libraryExchangeRate(double seconds, int windows);
+
+// A firmware upload of `image` to the first bridge: its blocks per second, counting only the
+// upload calls (announcement and final checksum excluded).
+struct UploadRun {
+  double blocksPerSecond = 0;
+  long blocks = 0;
+};
+std::optional<UploadRun> libraryUpload(const std::filesystem::path& image);
+
+// A scan: its wall time, the process's CPU time during it and the bridges found.
+struct ScanRun {
+  double wallSeconds = 0;
+  double cpuSeconds = 0;
+  int bridges = 0;
+};
+std::optional<ScanRun> libraryScan();
+
+}  // namespace wbu::bench
