@@ -88,7 +88,7 @@ std::optional<double> libraryExchangeRate(double seconds, int windows) {
   return best;
 }
 
-std::optional<UploadRun> libraryUpload(const std::filesystem::path& image) {
+std::optional<UploadRun> libraryUpload(const std::filesystem::path& image, int repeats) {
   const Talk talk = talkToSegment();
   if (!talk) return std::nullopt;
   const com::Bstr path(image.u16string());
@@ -100,26 +100,28 @@ std::optional<UploadRun> libraryUpload(const std::filesystem::path& image) {
     return std::nullopt;
   };
   talk->FWUpgPrep(password().get(), 0, path.get(), &components, &retval);
-  if (retval != static_cast<INT>(UpgradeResult::Ready) || components < 1) return fail("FWUpgPrep");
+  if (retval != static_cast<INT>(UpgradeResult::Ready) || components != 1) return fail("FWUpgPrep");
   UploadRun run;
-  std::chrono::duration<double> uploading{0};
-  for (INT c = 0; c < components; ++c) {
-    talk->FWUPGSeekComp(c, 0, password().get(), &retval);
+  // A new announcement starts the component again, on the bridge and in the image.
+  for (int repeat = 0; repeat < repeats; ++repeat) {
+    talk->FWUPGSeekComp(0, 0, password().get(), &retval);
     if (retval != static_cast<INT>(UpgradeResult::AnnouncementAccepted)) return fail("FWUPGSeekComp");
+    long blocks = 0;
     const auto start = Clock::now();
     for (;;) {
       INT percent = 0;
-      talk->FWUPGUpload(c, 0, password().get(), &percent, &retval);
+      talk->FWUPGUpload(0, 0, password().get(), &percent, &retval);
       if (retval == static_cast<INT>(UpgradeResult::ComponentComplete)) break;
       if (retval != static_cast<INT>(UpgradeResult::BlockSent)) return fail("FWUPGUpload");
-      ++run.blocks;
+      ++blocks;
     }
-    uploading += Clock::now() - start;
-    talk->FWUPGFinalChecksum(0, password().get(), &retval);
-    if (retval != static_cast<INT>(UpgradeResult::ChecksumAccepted)) return fail("FWUPGFinalChecksum");
+    const std::chrono::duration<double> elapsed = Clock::now() - start;
+    run.blocks = blocks;
+    run.blocksPerSecond = std::max(run.blocksPerSecond, static_cast<double>(blocks) / elapsed.count());
   }
+  talk->FWUPGFinalChecksum(0, password().get(), &retval);
+  if (retval != static_cast<INT>(UpgradeResult::ChecksumAccepted)) return fail("FWUPGFinalChecksum");
   talk->FWUPGCleanUp();
-  run.blocksPerSecond = static_cast<double>(run.blocks) / uploading.count();
   return run;
 }
 

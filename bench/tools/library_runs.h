@@ -11,13 +11,14 @@ namespace wbu::bench {
 // the best of `windows` measurements of `seconds` each.
 std::optional<double> libraryExchangeRate(double seconds, int windows);
 
-// A firmware upload of `image` to the first bridge: its blocks per second, counting only the
-// upload calls (announcement and final checksum excluded).
+// A firmware upload of `image` (one component) to the first bridge, `repeats` times, then its
+// final checksum: the best blocks per second of the upload calls (announcements and the final
+// checksum excluded).
 struct UploadRun {
   double blocksPerSecond = 0;
   long blocks = 0;
 };
-std::optional<UploadRun> libraryUpload(const std::filesystem::path& image);
+std::optional<UploadRun> libraryUpload(const std::filesystem::path& image, int repeats);
 
 // A scan: its wall time, the process's CPU time during it and the bridges found.
 struct ScanRun {

@@ -47,10 +47,14 @@ int main(int argc, char** argv) {
   exchanges->add_option("--windows", windows, "Measurements; the best counts");
   auto* upload = app.add_subcommand("upload", "Upload an image to the first bridge; blocks per second");
   upload->add_option("IMAGE", image)->required()->check(CLI::ExistingFile);
+  upload->add_option("--repeat", windows, "Uploads of the component; the best counts");
   auto* scan = app.add_subcommand("scan", "Scan once; wall time, CPU time and bridges found");
-  auto* memory = app.add_subcommand("memory", "Read bandwidth of memory, bytes per second");
+  auto* memory = app.add_subcommand("memory", "Read and copy bandwidth of memory, bytes per second");
   memory->add_option("--mib", mebibytes, "Size of the block read")->check(CLI::Range(1, 4096));
   memory->add_option("--passes", passes, "Passes; the best counts");
+  auto* readFile = app.add_subcommand("read-file", "Bytes per second of reading a file, doing nothing else");
+  readFile->add_option("FILE", image)->required()->check(CLI::ExistingFile);
+  readFile->add_option("--passes", passes, "Passes; the best counts");
   auto* open = app.add_subcommand("open-image", "Bytes per second of opening an image (its checksum)");
   open->add_option("IMAGE", image)->required()->check(CLI::ExistingFile);
   open->add_option("--passes", passes, "Passes; the best counts");
@@ -63,7 +67,15 @@ int main(int argc, char** argv) {
 
   if (*make) return writeUpgradeImage(image, mebibytes << 20) ? 0 : 1;
   if (*memory) {
-    print("bytes_per_second", memoryReadBandwidth(mebibytes << 20, passes));
+    const MemoryBandwidth bandwidth = memoryBandwidth(mebibytes << 20, passes);
+    print("read_bytes_per_second", bandwidth.readBytesPerSecond);
+    print("copy_bytes_per_second", bandwidth.copyBytesPerSecond);
+    return 0;
+  }
+  if (*readFile) {
+    const auto rate = fileReadRate(image, passes);
+    if (!rate) return 1;
+    print("bytes_per_second", *rate);
     return 0;
   }
   if (*open) {
@@ -99,7 +111,7 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (*upload) {
-    const auto run = libraryUpload(image);
+    const auto run = libraryUpload(image, windows);
     if (!run) return 1;
     print("blocks", static_cast<double>(run->blocks));
     print("blocks_per_second", run->blocksPerSecond);

@@ -1,5 +1,6 @@
 #include "memory_runs.h"
 
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -34,11 +35,13 @@ double bestRate(std::size_t bytes, int passes, Pass pass) {
 
 }  // namespace
 
-double memoryReadBandwidth(std::size_t bytes, int passes) {
+MemoryBandwidth memoryBandwidth(std::size_t bytes, int passes) {
   std::vector<std::uint64_t> memory(bytes / sizeof(std::uint64_t));
   for (std::size_t i = 0; i < memory.size(); ++i) memory[i] = i * 0x9E3779B97F4A7C15u;
+  std::vector<std::uint64_t> copy(memory.size());
   std::uint64_t total = 0;
-  const double rate = bestRate(bytes, passes, [&] {
+  MemoryBandwidth bandwidth;
+  bandwidth.readBytesPerSecond = bestRate(bytes, passes, [&] {
     // Four independent sums keep the loads, not the additions, the limit.
     std::uint64_t a = 0, b = 0, c = 0, d = 0;
     for (std::size_t i = 0; i + 4 <= memory.size(); i += 4) {
@@ -50,8 +53,31 @@ double memoryReadBandwidth(std::size_t bytes, int passes) {
     total += a ^ b ^ c ^ d;
     return true;
   });
+  bandwidth.copyBytesPerSecond = bestRate(bytes, passes, [&] {
+    std::memcpy(copy.data(), memory.data(), bytes);
+    total += copy[total % copy.size()];
+    return true;
+  });
   // Printed nowhere, but keeps the passes from being optimised away.
   if (total == 1) std::cerr << "";
+  return bandwidth;
+}
+
+std::optional<double> fileReadRate(const std::filesystem::path& file, int passes) {
+  std::error_code error;
+  const auto bytes = std::filesystem::file_size(file, error);
+  if (error) return std::nullopt;
+  std::vector<char> chunk(1 << 20);
+  const double rate = bestRate(static_cast<std::size_t>(bytes), passes, [&] {
+    const int descriptor = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (descriptor < 0) return false;
+    ssize_t got = 0;
+    while ((got = ::read(descriptor, chunk.data(), chunk.size())) > 0) {
+    }
+    ::close(descriptor);
+    return got == 0;
+  });
+  if (rate == 0) return std::nullopt;
   return rate;
 }
 

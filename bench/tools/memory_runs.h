@@ -8,9 +8,17 @@
 
 namespace wbu::bench {
 
-// Bytes per second of the best of `passes` read passes over `bytes` of memory: the machine's
-// memory bandwidth for a single thread reading sequentially.
-double memoryReadBandwidth(std::size_t bytes, int passes);
+// The machine's memory bandwidth for one thread, the best of `passes` passes over `bytes`:
+// reading sequentially, and copying (counted as bytes copied).
+struct MemoryBandwidth {
+  double readBytesPerSecond = 0;
+  double copyBytesPerSecond = 0;
+};
+MemoryBandwidth memoryBandwidth(std::size_t bytes, int passes);
+
+// Bytes per second of the best of `passes` reads of a whole file in 1 MiB chunks, with nothing
+// done with the bytes: what bringing a file in from the page cache costs on its own.
+std::optional<double> fileReadRate(const std::filesystem::path& file, int passes);
 
 // Bytes per second of the best of `passes` openings of an image file with the library's reader,
 // which checks the whole-file checksum; nothing when the file does not open as an image.

@@ -32,18 +32,26 @@ class UdpTransport final : public Transport {
   }
 
   ReceiveResult receive(Micros timeout, std::span<std::uint8_t> buffer) override {
-    // A reply often arrives while the request is still being sent (the bridge's side runs as
-    // soon as it is woken): take it without a wait.
-    if (const auto waiting = read(buffer, MSG_DONTWAIT); waiting.outcome != ReceiveResult::Outcome::TimedOut) {
-      return waiting;
+    // The wait happens in the receive itself: one system call per datagram, as in the tightest
+    // request-and-reply loop. The socket gives up after its patience, never longer than what
+    // is left of the time-out, so a long wait is a few shorter ones.
+    const Micros deadline = now() + timeout;
+    for (;;) {
+      const Micros remaining = deadline - now();
+      if (remaining <= Micros::zero()) return {ReceiveResult::Outcome::TimedOut, 0, 0};
+      if (patience_ > remaining || (patience_ < kPatience && remaining >= kPatience)) {
+        if (!setPatience(std::min(remaining, kPatience))) return {ReceiveResult::Outcome::WaitFailed, 0, errno};
+      }
+      sockaddr_in sender{};
+      socklen_t senderLength = sizeof sender;
+      const ssize_t length = ::recvfrom(socket_, buffer.data(), buffer.size(), 0,
+                                        reinterpret_cast<sockaddr*>(&sender), &senderLength);
+      if (length >= 0) return {ReceiveResult::Outcome::Datagram, static_cast<std::size_t>(length), 0};
+      if (errno == EAGAIN || errno == EWOULDBLOCK) continue;  // patience ran out
+      // An interrupted wait is the wait's failure, as it always was; the rest are read errors.
+      if (errno == EINTR) return {ReceiveResult::Outcome::WaitFailed, 0, errno};
+      return {ReceiveResult::Outcome::ReadFailed, 0, errno};
     }
-    pollfd descriptor{socket_, POLLIN, 0};
-    // Round up so that a wait never ends before its time-out.
-    const auto milliseconds = static_cast<int>((timeout.count() + 999) / 1000);
-    const int ready = ::poll(&descriptor, 1, milliseconds);
-    if (ready < 0) return {ReceiveResult::Outcome::WaitFailed, 0, errno};
-    if (ready == 0) return {ReceiveResult::Outcome::TimedOut, 0, 0};
-    return read(buffer, 0);
   }
 
   Micros now() const override {
@@ -51,21 +59,21 @@ class UdpTransport final : public Transport {
   }
 
  private:
-  // One datagram; TimedOut when none is waiting and `flags` asked not to wait.
-  ReceiveResult read(std::span<std::uint8_t> buffer, int flags) {
-    sockaddr_in sender{};
-    socklen_t senderLength = sizeof sender;
-    const ssize_t length = ::recvfrom(socket_, buffer.data(), buffer.size(), flags,
-                                      reinterpret_cast<sockaddr*>(&sender), &senderLength);
-    if (length >= 0) return {ReceiveResult::Outcome::Datagram, static_cast<std::size_t>(length), 0};
-    if ((flags & MSG_DONTWAIT) != 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-      return {ReceiveResult::Outcome::TimedOut, 0, 0};
-    }
-    return {ReceiveResult::Outcome::ReadFailed, 0, errno};
+  // Just under the control phase's 0.1 s, the shortest time-out in use, so that the waits of a
+  // usual exchange never need the socket changed, and a long wait wakes ten times a second.
+  static constexpr Micros kPatience{90000};
+
+  bool setPatience(Micros patience) {
+    const timeval value{static_cast<time_t>(patience.count() / 1000000),
+                        static_cast<suseconds_t>(patience.count() % 1000000)};
+    if (::setsockopt(socket_, SOL_SOCKET, SO_RCVTIMEO, &value, sizeof value) != 0) return false;
+    patience_ = patience;
+    return true;
   }
 
   int socket_;
   sockaddr_in destination_;
+  Micros patience_ = Micros::max();  // a new socket waits without end
 };
 
 // The host's first IPv4 address from its name, in host order; 0 when there is none.

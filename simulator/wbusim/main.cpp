@@ -76,8 +76,9 @@ void serve(Engine& engine, PosixSegment& segment) {
     const microseconds heard = now();
     for (auto& reply : engine.handle(datagram, heard)) pending.emplace(heard + reply.delay, std::move(reply.bytes));
   };
-  // A request that arrived while the last reply went out is taken without a wait; the wait,
-  // which also sees stop requests, still comes at least every kMaxTakenWithoutWait datagrams.
+  // With no reply waiting for its time, the next request is received directly, as fast as the
+  // socket allows; the wait, which also sees stop requests, comes when none arrives within
+  // 0.1 s and at least every kMaxTakenWithoutWait datagrams.
   constexpr int kMaxTakenWithoutWait = 64;
   int takenWithoutWait = 0;
   for (;;) {
@@ -86,8 +87,8 @@ void serve(Engine& engine, PosixSegment& segment) {
       segment.send(pending.begin()->second);
       pending.erase(pending.begin());
     }
-    if (takenWithoutWait < kMaxTakenWithoutWait) {
-      if (const auto datagram = segment.receiveWaiting()) {
+    if (pending.empty() && takenWithoutWait < kMaxTakenWithoutWait) {
+      if (const auto datagram = segment.receive()) {
         ++takenWithoutWait;
         answer(*datagram);
         continue;

@@ -60,6 +60,11 @@ PosixSegment::PosixSegment(const transport::Endpoint& endpoint) : endpoint_(endp
   if (::setsockopt(socket_, SOL_SOCKET, SO_BROADCAST, &enable, sizeof enable) != 0) {
     closeAndFail("setsockopt(SO_BROADCAST)");
   }
+  // A blocking receive gives up after this, so that a stop request waits no longer.
+  const timeval patience{0, 100000};
+  if (::setsockopt(socket_, SOL_SOCKET, SO_RCVTIMEO, &patience, sizeof patience) != 0) {
+    closeAndFail("setsockopt(SO_RCVTIMEO)");
+  }
   const sockaddr_in local = socketAddress(INADDR_ANY, endpoint.bridgePort);
   if (::bind(socket_, reinterpret_cast<const sockaddr*>(&local), sizeof local) != 0) closeAndFail("bind");
 }
@@ -83,15 +88,11 @@ PosixSegment::Event PosixSegment::wait(std::optional<std::chrono::microseconds> 
   return Event::TimedOut;
 }
 
-std::optional<std::vector<std::uint8_t>> PosixSegment::receive() { return read(0); }
-
-std::optional<std::vector<std::uint8_t>> PosixSegment::receiveWaiting() { return read(MSG_DONTWAIT); }
-
-std::optional<std::vector<std::uint8_t>> PosixSegment::read(int flags) {
+std::optional<std::vector<std::uint8_t>> PosixSegment::receive() {
   std::vector<std::uint8_t> buffer(protocol::kMaxDatagram);
-  const ssize_t length = ::recv(socket_, buffer.data(), buffer.size(), flags);
+  const ssize_t length = ::recv(socket_, buffer.data(), buffer.size(), 0);
   if (length < 0) {
-    if ((flags & MSG_DONTWAIT) == 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) std::perror("wbusim: recv");
+    if (errno != EAGAIN && errno != EWOULDBLOCK) std::perror("wbusim: recv");
     return std::nullopt;
   }
   buffer.resize(static_cast<std::size_t>(length));

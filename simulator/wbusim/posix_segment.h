@@ -25,16 +25,14 @@ class PosixSegment {
   // Waits for a datagram or a stop request, at most `timeout` when one is given.
   Event wait(std::optional<std::chrono::microseconds> timeout);
 
-  // One datagram; nothing when the read failed (the error is reported on standard error).
+  // One datagram within 0.1 s, waiting in the receive itself (one system call where a wait and
+  // a receive take two), but blind to stop requests; nothing when none came or the read failed
+  // (that error is reported on standard error).
   std::optional<std::vector<std::uint8_t>> receive();
-  // A datagram that is already waiting; nothing, without a wait, when there is none.
-  std::optional<std::vector<std::uint8_t>> receiveWaiting();
   // Reports a failed send on standard error; a lost reply is no reason to stop serving.
   void send(std::span<const std::uint8_t> datagram);
 
  private:
-  std::optional<std::vector<std::uint8_t>> read(int flags);
-
   int socket_ = -1;
   int stopSignals_ = -1;
   transport::Endpoint endpoint_;

@@ -9,7 +9,9 @@
 #include <unistd.h>
 
 #include <array>
+#include <chrono>
 #include <string>
+#include <thread>
 
 namespace wbu::transport {
 namespace {
@@ -85,6 +87,29 @@ TEST(UdpNetwork, ShortWaitWithNothingArrivingTimesOut) {
   ASSERT_EQ(opened.outcome, OpenResult::Outcome::Opened);
   std::array<std::uint8_t, 1500> buffer{};
   EXPECT_EQ(opened.transport->receive(Micros{1000}, buffer).outcome, ReceiveResult::Outcome::TimedOut);
+}
+
+// A long wait is made of shorter ones inside the transport; a datagram that arrives after the
+// first of them has run out is still received, and one short wait after a long one still ends.
+TEST(UdpNetwork, LongWaitOutlastsTheSocketsPatienceAndShortWaitsFollow) {
+  const Endpoint endpoint{0x7FFFFFFF, portFor(2), portFor(3)};
+  PlainSocket bridge(endpoint.bridgePort);
+  ASSERT_TRUE(bridge.bound());
+  UdpNetwork network(endpoint);
+  Captured diagnostics;
+  OpenResult opened = network.open(diagnostics);
+  ASSERT_EQ(opened.outcome, OpenResult::Outcome::Opened);
+  std::array<std::uint8_t, 1500> buffer{};
+  std::thread late([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    bridge.sendTo(endpoint.hostPort, std::array<std::uint8_t, 2>{4, 2});
+  });
+  const ReceiveResult received = opened.transport->receive(Micros{5000000}, buffer);
+  late.join();
+  ASSERT_EQ(received.outcome, ReceiveResult::Outcome::Datagram);
+  EXPECT_EQ(received.length, 2u);
+  EXPECT_EQ(opened.transport->receive(Micros{3000}, buffer).outcome, ReceiveResult::Outcome::TimedOut);
+  EXPECT_EQ(opened.transport->receive(Micros{20000}, buffer).outcome, ReceiveResult::Outcome::TimedOut);
 }
 
 TEST(UdpNetwork, BusyHostPortFailsToBindAndSaysSo) {
