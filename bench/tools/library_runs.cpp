@@ -11,6 +11,7 @@
 #include "com/bstr.h"
 #include "component/iwbutalk.h"
 #include "protocol/result_codes.h"
+#include "rate.h"
 
 namespace wbu::bench {
 namespace {
@@ -64,28 +65,14 @@ const com::Bstr& password() {
 std::optional<double> libraryExchangeRate(double seconds, int windows) {
   const Talk talk = talkToSegment();
   if (!talk) return std::nullopt;
-  const auto budget = std::chrono::duration<double>(seconds);
-  double best = 0;
-  for (int window = 0; window < windows; ++window) {
-    const auto start = Clock::now();
-    long exchanges = 0;
-    for (;;) {
-      for (int i = 0; i < 64; ++i, ++exchanges) {
-        BSTR channel = nullptr;
-        if (talk->GetChannel(&channel, password().get(), 0) != S_OK) {
-          std::cerr << "wbubench: GetChannel failed\n";
-          return std::nullopt;
-        }
-        com::Bstr::adopt(channel);
-      }
-      const std::chrono::duration<double> elapsed = Clock::now() - start;
-      if (elapsed >= budget) {
-        best = std::max(best, static_cast<double>(exchanges) / elapsed.count());
-        break;
-      }
-    }
-  }
-  return best;
+  const auto rate = bestRate(seconds, windows, [&] {
+    BSTR channel = nullptr;
+    const bool read = talk->GetChannel(&channel, password().get(), 0) == S_OK;
+    com::Bstr::adopt(channel);
+    return read;
+  });
+  if (!rate) std::cerr << "wbubench: GetChannel failed\n";
+  return rate;
 }
 
 std::optional<UploadRun> libraryUpload(const std::filesystem::path& image, int repeats) {

@@ -1,7 +1,6 @@
 // wbubench: one measurement per run, its figures printed as "name value" lines for scripts/bench.
 #include <CLI/CLI.hpp>
 
-#include <algorithm>
 #include <cstdio>
 #include <iostream>
 
@@ -22,6 +21,13 @@ std::optional<wbu::transport::Endpoint> endpoint() {
 }
 
 void print(const char* name, double value) { std::printf("%s %.10g\n", name, value); }
+
+// Prints a measurement that may have failed; the exit status.
+int report(const char* name, std::optional<double> value) {
+  if (!value) return 1;
+  print(name, *value);
+  return 0;
+}
 
 }  // namespace
 
@@ -72,44 +78,15 @@ int main(int argc, char** argv) {
     print("copy_bytes_per_second", bandwidth.copyBytesPerSecond);
     return 0;
   }
-  if (*readFile) {
-    const auto rate = fileReadRate(image, passes);
-    if (!rate) return 1;
-    print("bytes_per_second", *rate);
-    return 0;
-  }
-  if (*open) {
-    const auto rate = imageOpenRate(image, passes);
-    if (!rate) return 1;
-    print("bytes_per_second", *rate);
-    return 0;
-  }
-  if (*peak) {
-    const auto bytes = peakMemoryOf(peak->remaining());
-    if (!bytes) return 1;
-    print("peak_bytes", static_cast<double>(*bytes));
-    return 0;
-  }
+  if (*readFile) return report("bytes_per_second", fileReadRate(image, passes));
+  if (*open) return report("bytes_per_second", imageOpenRate(image, passes));
+  if (*peak) return report("peak_bytes", peakMemoryOf(peak->remaining()));
 
   const auto segment = endpoint();
   if (!segment) return 2;
   if (*echo) return serveEcho(*segment);
-  if (*pingpong) {
-    double best = 0;
-    for (int window = 0; window < windows; ++window) {
-      const double rate = pingPongRate(*segment, sizes, seconds);
-      if (rate < 0) return 1;
-      best = std::max(best, rate);
-    }
-    print("exchanges_per_second", best);
-    return 0;
-  }
-  if (*exchanges) {
-    const auto rate = libraryExchangeRate(seconds, windows);
-    if (!rate) return 1;
-    print("exchanges_per_second", *rate);
-    return 0;
-  }
+  if (*pingpong) return report("exchanges_per_second", pingPongRate(*segment, sizes, seconds, windows));
+  if (*exchanges) return report("exchanges_per_second", libraryExchangeRate(seconds, windows));
   if (*upload) {
     const auto run = libraryUpload(image, windows);
     if (!run) return 1;

@@ -22,7 +22,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 template <typename Pass>
-double bestRate(std::size_t bytes, int passes, Pass pass) {
+double bestBytesPerSecond(std::size_t bytes, int passes, Pass pass) {
   double best = 0;
   for (int i = 0; i < passes; ++i) {
     const auto start = Clock::now();
@@ -41,7 +41,7 @@ MemoryBandwidth memoryBandwidth(std::size_t bytes, int passes) {
   std::vector<std::uint64_t> copy(memory.size());
   std::uint64_t total = 0;
   MemoryBandwidth bandwidth;
-  bandwidth.readBytesPerSecond = bestRate(bytes, passes, [&] {
+  bandwidth.readBytesPerSecond = bestBytesPerSecond(bytes, passes, [&] {
     // Four independent sums keep the loads, not the additions, the limit.
     std::uint64_t a = 0, b = 0, c = 0, d = 0;
     for (std::size_t i = 0; i + 4 <= memory.size(); i += 4) {
@@ -53,7 +53,7 @@ MemoryBandwidth memoryBandwidth(std::size_t bytes, int passes) {
     total += a ^ b ^ c ^ d;
     return true;
   });
-  bandwidth.copyBytesPerSecond = bestRate(bytes, passes, [&] {
+  bandwidth.copyBytesPerSecond = bestBytesPerSecond(bytes, passes, [&] {
     std::memcpy(copy.data(), memory.data(), bytes);
     total += copy[total % copy.size()];
     return true;
@@ -68,7 +68,7 @@ std::optional<double> fileReadRate(const std::filesystem::path& file, int passes
   const auto bytes = std::filesystem::file_size(file, error);
   if (error) return std::nullopt;
   std::vector<char> chunk(1 << 20);
-  const double rate = bestRate(static_cast<std::size_t>(bytes), passes, [&] {
+  const double rate = bestBytesPerSecond(static_cast<std::size_t>(bytes), passes, [&] {
     const int descriptor = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
     if (descriptor < 0) return false;
     ssize_t got = 0;
@@ -85,7 +85,7 @@ std::optional<double> imageOpenRate(const std::filesystem::path& image, int pass
   std::error_code error;
   const auto bytes = std::filesystem::file_size(image, error);
   if (error) return std::nullopt;
-  const double rate = bestRate(static_cast<std::size_t>(bytes), passes, [&] {
+  const double rate = bestBytesPerSecond(static_cast<std::size_t>(bytes), passes, [&] {
     return protocol::FirmwareImage::open(firmware::openImageFile(image)).code == protocol::ImageCode::Ok;
   });
   if (rate == 0) return std::nullopt;

@@ -6,9 +6,10 @@
 #include <unistd.h>
 
 #include <array>
-#include <chrono>
 #include <cstdio>
 #include <vector>
+
+#include "rate.h"
 
 namespace wbu::bench {
 namespace {
@@ -79,9 +80,10 @@ int serveEcho(const transport::Endpoint& endpoint) {
   return 0;
 }
 
-double pingPongRate(const transport::Endpoint& endpoint, const ExchangeSizes& sizes, double seconds) {
+std::optional<double> pingPongRate(const transport::Endpoint& endpoint, const ExchangeSizes& sizes,
+                                   double seconds, int windows) {
   const Socket socket(endpoint.hostPort, endpoint.broadcastAddress, endpoint.bridgePort);
-  if (!socket.usable()) return -1;
+  if (!socket.usable()) return std::nullopt;
   const timeval patience{1, 0};
   ::setsockopt(socket.descriptor(), SOL_SOCKET, SO_RCVTIMEO, &patience, sizeof patience);
   const auto request = [](std::size_t length, std::size_t replyLength) {
@@ -96,19 +98,7 @@ double pingPongRate(const transport::Endpoint& endpoint, const ExchangeSizes& si
   const auto roundTrip = [&](const std::vector<std::uint8_t>& out) {
     return socket.send(out.data(), out.size()) && socket.receive(buffer.data(), buffer.size()) > 0;
   };
-
-  using Clock = std::chrono::steady_clock;
-  const auto start = Clock::now();
-  const auto budget = std::chrono::duration<double>(seconds);
-  long exchanges = 0;
-  for (;;) {
-    // Check the clock every 64 exchanges, so that reading it costs nothing measurable.
-    for (int i = 0; i < 64; ++i, ++exchanges) {
-      if (!roundTrip(control) || !roundTrip(data)) return -1;
-    }
-    const std::chrono::duration<double> elapsed = Clock::now() - start;
-    if (elapsed >= budget) return static_cast<double>(exchanges) / elapsed.count();
-  }
+  return bestRate(seconds, windows, [&] { return roundTrip(control) && roundTrip(data); });
 }
 
 }  // namespace wbu::bench

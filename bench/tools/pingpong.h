@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 
 #include "transport/udp_network.h"
 
@@ -19,8 +20,9 @@ struct ExchangeSizes {
 // for, until a stop signal. The wire's limit for stop-and-wait: nothing but the two syscalls.
 int serveEcho(const transport::Endpoint& endpoint);
 
-// Exchanges per second of a client doing two ping-pong round trips per exchange for `seconds`.
-// Negative when a reply went missing.
-double pingPongRate(const transport::Endpoint& endpoint, const ExchangeSizes& sizes, double seconds);
+// Exchanges per second of a client doing two ping-pong round trips per exchange: the best of
+// `windows` measurements of `seconds` each; nothing when a reply went missing.
+std::optional<double> pingPongRate(const transport::Endpoint& endpoint, const ExchangeSizes& sizes,
+                                   double seconds, int windows);
 
 }  // namespace wbu::bench

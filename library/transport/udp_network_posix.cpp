@@ -39,8 +39,10 @@ class UdpTransport final : public Transport {
     for (;;) {
       const Micros remaining = deadline - now();
       if (remaining <= Micros::zero()) return {ReceiveResult::Outcome::TimedOut, 0, 0};
-      if (patience_ > remaining || (patience_ < kPatience && remaining >= kPatience)) {
-        if (!setPatience(std::min(remaining, kPatience))) return {ReceiveResult::Outcome::WaitFailed, 0, errno};
+      // Never past the deadline; back to the full patience once a short wait is over.
+      const Micros wanted = std::min(remaining, kPatience);
+      if ((patience_ > remaining || patience_ < wanted) && !setPatience(wanted)) {
+        return {ReceiveResult::Outcome::WaitFailed, 0, errno};
       }
       sockaddr_in sender{};
       socklen_t senderLength = sizeof sender;
