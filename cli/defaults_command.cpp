@@ -31,7 +31,10 @@ class DefaultsCommand final : public Command {
     if (talk.ResetToDefault(bridge.password(), bridge.index()) != S_OK) {
       throw noAnswer(bridge.identity(), "the request to restore its factory settings");
     }
-    context.io.out << name << " restores its factory settings, password included\n";
+    // A unit takes the factory settings it stored at its next start; until then its old
+    // password still opens it.
+    restart(talk, bridge, context.io.out,
+            "restores its factory settings, password included, and restarts now");
   }
 
  private:

@@ -2,24 +2,16 @@
 
 #include <array>
 #include <cmath>
+#include <sstream>
 #include <utility>
 
 #include "engine/generate.h"
 #include "engine/link_texts.h"
+#include "protocol/codes.h"
 #include "protocol/serial_id.h"
 
 namespace wbu::sim {
 namespace {
-
-constexpr protocol::ComponentRecord kHardware{.kind = 256,
-                                              .component = 0x1000 /* HW_COMP_PCM */,
-                                              .variant = 0x2000 /* HW_LAYO_ORLENTA */,
-                                              .major = 0x3000 /* HW_STUF_00 */};
-constexpr protocol::ComponentRecord kBootCode{.kind = 258,
-                                              .component = 0x1801 /* SW_COMP_5206_BOOT */,
-                                              .variant = 0x2800 /* SW_COPT_BOOT_NONE */,
-                                              .major = 1,
-                                              .minor = 0};
 
 protocol::ComponentRecord firmwareRecord(FirmwareVersion version) {
   return {.kind = 258,
@@ -48,10 +40,25 @@ std::optional<std::string> settingsProblem(const BridgeConfig& config) {
       return where + " = \"" + value + "\": " + *problem;
     }
   }
-  if (config.channelZero && config.settings.contains(paths::kChannel)) {
+  if (config.channelZero &&
+      (config.settings.contains(paths::kChannel) || config.rawSettings.contains(paths::kChannel))) {
     return "channelZero and a channel setting exclude each other";
   }
+  for (const auto& [path, value] : config.rawSettings) {
+    const std::string where = "raw setting \"" + path + "\"";
+    if (!isKnownPath(path)) return where + ": not a value of this bridge";
+    if (config.settings.contains(path)) return where + ": also given in settings";
+    // Values travel zero-terminated.
+    if (value.find('\0') != std::string::npos) return where + ": holds a zero byte";
+  }
   return std::nullopt;
+}
+
+// "20 s", "0.5 s".
+std::string formatSeconds(std::chrono::microseconds time) {
+  std::ostringstream text;
+  text << std::chrono::duration<double>(time).count() << " s";
+  return text.str();
 }
 
 bool isAnswerForm(protocol::AnswerForm form) {
@@ -77,7 +84,47 @@ std::string describeFaults(const Faults& faults) {
     add("drops " + std::to_string(std::lround(faults.dropBlockShare * 100)) + "% of blocks");
   if (faults.refuseBlock) add("refuses block " + std::to_string(*faults.refuseBlock));
   if (faults.refuseFinalChecksum) add("refuses final checksums");
+  for (const RequestFault& fault : faults.requests) {
+    const auto code = protocol::requestCodeOf(fault.code);
+    add((code ? std::string(protocol::requestName(*code)) : "request " + std::to_string(fault.code)) +
+        (fault.selector ? " " + std::to_string(*fault.selector) : "") +
+        (fault.status ? " answers " + std::to_string(*fault.status) : " unanswered") +
+        (fault.times ? " (" + std::to_string(*fault.times) + (*fault.times == 1 ? " time)" : " times)")
+                     : ""));
+  }
+  for (const PathFault& fault : faults.paths) {
+    if (fault.refuseRead) add("refuses reading " + fault.path);
+    if (fault.refuseWrite) add("refuses writing " + fault.path);
+  }
+  if (faults.silentAfter)
+    add("silent after " + std::to_string(*faults.silentAfter) + " requests" +
+        (faults.silentFor ? " for " + formatSeconds(*faults.silentFor) : ""));
+  if (faults.discoveryOnly) add("discovery only");
   return text.empty() ? "none" : text;
+}
+
+std::optional<std::string> faultsProblem(const Faults& faults) {
+  if (!(faults.dropShare >= 0 && faults.dropShare <= 1)) return "drop share is not from 0 to 1";
+  if (faults.replyDelay.count() < 0) return "reply delay is negative";
+  if (!(faults.dropBlockShare >= 0 && faults.dropBlockShare <= 1))
+    return "block drop share is not from 0 to 1";
+  if (faults.dropBlock == 0u || faults.refuseBlock == 0u) return "blocks are numbered from 1";
+  if (faults.silentFor && faults.silentFor->count() < 0) return "silence time is negative";
+  if (faults.silentAfter == 0u) return "silentAfter counts requests from 1";
+  for (const RequestFault& fault : faults.requests) {
+    if (fault.times == 0u) return "a request fault strikes at least once";
+  }
+  for (const PathFault& fault : faults.paths) {
+    if (!isKnownPath(fault.path)) return "path fault \"" + fault.path + "\": not a value of this bridge";
+    if (!fault.refuseRead && !fault.refuseWrite) return "path fault \"" + fault.path + "\" refuses nothing";
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> signalProblem(const SignalScript& signal) {
+  if (signal.levels.empty()) return "signal script without levels";
+  if (signal.step < RssiStatistics::kSampleInterval) return "signal step shorter than one sample (0.1 s)";
+  return std::nullopt;
 }
 
 std::optional<std::string> configProblem(const BridgeConfig& config) {
@@ -87,11 +134,13 @@ std::optional<std::string> configProblem(const BridgeConfig& config) {
   if (!isAnswerForm(config.form)) return "answer form is not 90, 108 or 140";
   // The password travels with its zero byte in front of the rest of a request body.
   if (config.password.find('\0') != std::string::npos) return "password holds a zero byte";
-  if (!(config.faults.dropShare >= 0 && config.faults.dropShare <= 1)) return "drop share is not from 0 to 1";
-  if (config.faults.replyDelay.count() < 0) return "reply delay is negative";
-  if (!(config.faults.dropBlockShare >= 0 && config.faults.dropBlockShare <= 1))
-    return "block drop share is not from 0 to 1";
-  if (config.faults.dropBlock == 0u || config.faults.refuseBlock == 0u) return "blocks are numbered from 1";
+  if (auto problem = faultsProblem(config.faults)) return problem;
+  if (config.signal) {
+    if (auto problem = signalProblem(*config.signal)) return problem;
+  }
+  for (const auto* text : {&config.texts.eventLog, &config.texts.roamLog, &config.texts.forwardTable}) {
+    if (*text && (*text)->size() > kMaxTextAnswer) return "fixed text longer than 1408 bytes";
+  }
   if (!config.channels.valid())
     return "channel map " + formatId(config.channels.bits) + " names no channel from 1 to 14";
   if (config.restartTime.count() < 0) return "restart time is negative";
@@ -127,14 +176,16 @@ Settings factorySettings(const BridgeConfig& config) {
   for (int key = 1; key <= 4; ++key) set(paths::encryptionKey(key), "0x0000000000");
   set(paths::kPassword, config.password);
   for (const auto& [path, value] : config.settings) set(path, value);
+  for (const auto& [path, value] : config.rawSettings) set(path, value);
   return settings;
 }
 
 Bridge::Bridge(BridgeConfig config) : config_(std::move(config)) {
   state_.settings = factorySettings(config_);
-  state_.rssi = RssiStatistics(config_.id);
-  state_.installed = {SoftwareComponent{"boot code", kBootCode},
+  state_.rssi = RssiStatistics(config_.id, config_.signal);
+  state_.installed = {SoftwareComponent{"boot code", config_.bootCode},
                       SoftwareComponent{"firmware", firmwareRecord(config_.firmware())}};
+  state_.fixedEventLog = config_.texts.eventLog;
   start();
   note(std::chrono::microseconds{0}, "cold start, firmware " + formatFirmware(config_.firmware()));
 }
@@ -144,8 +195,24 @@ const std::string* Bridge::setting(std::string_view path) const {
   return found == state_.settings.end() ? nullptr : &found->second;
 }
 
-bool Bridge::acceptsPassword(std::string_view candidate) const {
-  return candidate == *setting(paths::kPassword);
+bool Bridge::acceptsPassword(std::string_view candidate) const { return candidate == state_.password; }
+
+void Bridge::answered(std::chrono::microseconds now) {
+  std::optional<std::uint32_t>& left = config_.faults.silentAfter;
+  if (!left) return;
+  if (*left > 0) --*left;
+  if (*left > 0) return;
+  left.reset();
+  if (config_.faults.silentFor) {
+    state_.silentUntil = now + *config_.faults.silentFor;
+  } else {
+    config_.faults.silent = true;
+  }
+}
+
+void Bridge::setSignal(std::optional<SignalScript> signal, std::chrono::microseconds now) {
+  config_.signal = signal;
+  state_.rssi.setScript(std::move(signal), now);
 }
 
 void Bridge::note(std::chrono::microseconds now, std::string_view event) {
@@ -157,6 +224,7 @@ void Bridge::note(std::chrono::microseconds now, std::string_view event) {
 void Bridge::store(std::string_view path, std::string value, std::chrono::microseconds now) {
   if (const std::string* stored = setting(path); stored != nullptr && *stored == value) return;
   const std::string shown = isSecret(path) ? "" : " to \"" + value + "\"";
+  if (path == paths::kPassword) state_.password = value;
   state_.settings.insert_or_assign(std::string(path), std::move(value));
   note(now, std::string(path) + " changed" + shown);
 }
@@ -164,7 +232,7 @@ void Bridge::store(std::string_view path, std::string value, std::chrono::micros
 void Bridge::restart(std::chrono::microseconds now, std::string_view why) {
   note(now, why);
   state_.restartingUntil = now + config_.restartTime;
-  state_.rssi = RssiStatistics(config_.id);
+  state_.rssi = RssiStatistics(config_.id, config_.signal);
   const Software before = state_.software;
   start();
   note(state_.restartingUntil, "warm start, IP address " + formatIp(state_.running.ip) + ", station \"" +
@@ -179,21 +247,23 @@ void Bridge::restart(std::chrono::microseconds now, std::string_view why) {
 
 void Bridge::restoreDefaults(std::chrono::microseconds now) {
   state_.settings = factorySettings(config_);
-  restart(now, "factory defaults restored, restarting");
+  note(now, "factory defaults stored, in effect after the next restart");
 }
 
 void Bridge::clearEventLog(std::chrono::microseconds now) {
+  state_.fixedEventLog.reset();
   state_.eventLog.clear();
   note(now, "event log cleared");
 }
 
 void Bridge::start() {
   RunningIdentity& running = state_.running;
-  // Every stored value passed the bridge's own checks, so each parses.
+  // Raw settings may not parse; the unit then keeps the identity it left the factory with.
   running.ip = parseIp(*setting(paths::kIpAddress)).value_or(config_.ip);
   running.mac = parseMac(*setting(paths::kMacAddress)).value_or(config_.mac);
   running.station = *setting(paths::kStationName);
   running.essid = *setting(paths::kEssid);
+  state_.password = *setting(paths::kPassword);
   state_.software = state_.installed;
   state_.upload.reset();
   state_.installedTotal.reset();
@@ -236,7 +306,7 @@ protocol::DiscoveryAnswer Bridge::discoveryAnswer() const {
 std::optional<protocol::ComponentRecord> Bridge::component(std::uint8_t selector) const {
   switch (static_cast<ComponentSelector>(selector)) {
     case ComponentSelector::Hardware:
-      return kHardware;
+      return config_.hardware;
     case ComponentSelector::Product:
       return config_.product;
     case ComponentSelector::BootCode:

@@ -17,12 +17,42 @@
 
 namespace wbu::sim {
 
+// Text answers keep their newest lines within what the manager's reply buffer holds.
+inline constexpr std::size_t kMaxTextAnswer = 1408;
+
 // The password a bridge leaves the factory with. It belongs to the simulated bridges; the
 // manager knows no password of its own.
 inline constexpr std::string_view kFactoryPassword = "public";
 
 // Selectors of REQ_GET_COMPONENT.
 enum class ComponentSelector : std::uint8_t { Hardware = 72, Product = 84, BootCode = 96, Firmware = 108 };
+
+// The hardware and boot code of a unit as it leaves the factory, unless its description says
+// otherwise.
+inline constexpr protocol::ComponentRecord kDefaultHardware{.kind = 256,
+                                                            .component = 0x1000 /* HW_COMP_PCM */,
+                                                            .variant = 0x2000 /* HW_LAYO_ORLENTA */,
+                                                            .major = 0x3000 /* HW_STUF_00 */};
+inline constexpr protocol::ComponentRecord kDefaultBootCode{.kind = 258,
+                                                            .component = 0x1801 /* SW_COMP_5206_BOOT */,
+                                                            .variant = 0x2800 /* SW_COPT_BOOT_NONE */,
+                                                            .major = 1,
+                                                            .minor = 0};
+
+// One request code that misbehaves: answered with a fixed status byte, or not at all.
+struct RequestFault {
+  std::uint8_t code = 0;
+  std::optional<std::uint8_t> selector{};  // REQ_GET_COMPONENT: only this selector
+  std::optional<std::uint8_t> status{};    // the one-byte answer; none: no answer at all
+  std::optional<std::uint32_t> times{};    // strikes this often, then is spent; none: every time
+};
+
+// One value whose reads or writes the bridge refuses with a status byte.
+struct PathFault {
+  std::string path;
+  std::optional<std::uint8_t> refuseRead{};   // a REQ_GET_VALUES that names it
+  std::optional<std::uint8_t> refuseWrite{};  // a REQ_SET_VALUES item that writes it
+};
 
 // Misbehaviour a bridge can be given, to exercise the manager's handling of real-world trouble.
 struct Faults {
@@ -39,10 +69,23 @@ struct Faults {
   double dropBlockShare = 0.0;                 // each REQ_UPLOAD_BLOCK goes unheard with this probability
   std::optional<std::uint32_t> refuseBlock{};  // this block fails as if the flash did
   bool refuseFinalChecksum = false;            // every final checksum is answered as a mismatch
+  std::vector<RequestFault> requests{};
+  std::vector<PathFault> paths{};
+  // Answers this many data requests, then hears nothing: for silentFor, or for good.
+  std::optional<std::uint32_t> silentAfter{};
+  std::optional<std::chrono::microseconds> silentFor{};
+  bool discoveryOnly = false;  // answers discovery, hears nothing addressed to it
 };
 
 // A short text of the faults, "none" when there are none.
 std::string describeFaults(const Faults& faults);
+
+// Texts a bridge answers exactly, in place of the ones it makes up.
+struct FixedTexts {
+  std::optional<std::string> eventLog;  // until the log is cleared
+  std::optional<std::string> roamLog;
+  std::optional<std::string> forwardTable;
+};
 
 struct BridgeConfig {
   std::uint32_t id = 0;
@@ -60,6 +103,11 @@ struct BridgeConfig {
   bool channelZero = false;                  // its channel reads "0", as on units that lost theirs
   std::chrono::microseconds restartTime{0};  // silent this long after each restart
   Settings settings;                         // factory values by path, over the built-in ones
+  Settings rawSettings;                      // factory values stored without the bridge's own checks
+  protocol::ComponentRecord hardware = kDefaultHardware;
+  protocol::ComponentRecord bootCode = kDefaultBootCode;  // as it leaves the factory
+  std::optional<SignalScript> signal;                     // none: a wander of its own
+  FixedTexts texts;
   Faults faults;
 
   FirmwareVersion firmware() const { return {identity[6], identity[7]}; }
@@ -69,8 +117,11 @@ struct BridgeConfig {
   }
 };
 
-// Why a configuration cannot be served, or nothing when it can.
+// Why a configuration cannot be served, or nothing when it can; the same for faults and a
+// signal script given to a bridge that runs.
 std::optional<std::string> configProblem(const BridgeConfig& config);
+std::optional<std::string> faultsProblem(const Faults& faults);
+std::optional<std::string> signalProblem(const SignalScript& signal);
 
 // The configuration a bridge with this identity leaves the factory with, password included; it
 // starts with it and returns to it on REQ_RESET_DEFAULTS.
@@ -101,23 +152,33 @@ inline constexpr std::size_t kFirmwareSlot = 1;
 struct Upload {
   std::size_t slot = 0;  // in Software
   protocol::ComponentRecord announced;
-  std::uint32_t blocks = 0;                                    // taken so far
-  std::uint32_t checksumTotal = 0;                             // their checksum words, summed modulo 2^32
-  std::array<std::uint8_t, protocol::kBlockSize> lastBlock{};  // the same again is a resend
-  bool blockDropped = false;                                   // the dropBlock fault has struck
+  std::uint32_t blocks = 0;         // taken so far
+  std::uint32_t checksumTotal = 0;  // their checksum words, summed modulo 2^32
+  std::array<std::uint8_t, protocol::kBlockSize>
+      lastBlock{};                      // the same again within its exchange is a resend
+  std::uint64_t lastBlockExchange = 0;  // the exchange that brought it
+  bool blockDropped = false;            // the dropBlock fault has struck
 };
 
 // What a bridge keeps while it runs.
 struct BridgeState {
   std::uint32_t nextSequence = 0;
   Settings settings;  // as stored: what reads return and what the next start puts into effect
+  // The password requests must carry: a written one counts from the next request, factory
+  // defaults count from the next start.
+  std::string password;
   RunningIdentity running;
   std::vector<std::string> eventLog;  // time-stamped lines, oldest first
   RssiStatistics rssi{0};
   std::chrono::microseconds restartingUntil{0};
-  Software software;             // as it runs: what the component records and discovery report
-  Software installed;            // what the next start runs
-  std::optional<Upload> upload;  // lost on restart, as it lives in memory
+  std::chrono::microseconds silentUntil{0};  // the silentAfter fault with a time
+  // Control requests heard: each opens an exchange, and a data request sent again within the
+  // same exchange is a resend of the one before.
+  std::uint64_t exchanges = 0;
+  std::optional<std::string> fixedEventLog;  // served in place of eventLog until a clear
+  Software software;                         // as it runs: what the component records and discovery report
+  Software installed;                        // what the next start runs
+  std::optional<Upload> upload;              // lost on restart, as it lives in memory
   // The total that installed the last component, until the next announcement or restart: the
   // library sends it again when the answer was lost.
   std::optional<std::uint32_t> installedTotal;
@@ -140,6 +201,14 @@ class Bridge {
   bool acceptsPassword(std::string_view candidate) const;
   // A restarting unit hears nothing.
   bool restarting(std::chrono::microseconds now) const { return now < state_.restartingUntil; }
+  // Silent for a while after the silentAfter fault struck.
+  bool silenced(std::chrono::microseconds now) const { return now < state_.silentUntil; }
+  // Counts an answered data request towards the silentAfter fault.
+  void answered(std::chrono::microseconds now);
+  // A control request was heard: the next data request starts a new exchange.
+  void openExchange() { ++state_.exchanges; }
+  // A new signal script (none: its own wander), counted from now.
+  void setSignal(std::optional<SignalScript> signal, std::chrono::microseconds now);
 
   // Adds a line, stamped with the time, to the event log.
   void note(std::chrono::microseconds now, std::string_view event);
@@ -148,7 +217,7 @@ class Bridge {
   // The stored settings and the installed software take effect; signal statistics and an
   // unfinished upload are lost.
   void restart(std::chrono::microseconds now, std::string_view why);
-  // The factory configuration and password, then a restart.
+  // Stores the factory configuration and password; they take effect at the next restart.
   void restoreDefaults(std::chrono::microseconds now);
   void clearEventLog(std::chrono::microseconds now);
 

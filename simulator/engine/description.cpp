@@ -10,7 +10,10 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "engine/description_json.h"
 #include "engine/generate.h"
+#include "protocol/codes.h"
+#include "protocol/component_names.h"
 #include "protocol/packet.h"
 #include "protocol/serial_id.h"
 
@@ -112,46 +115,169 @@ std::uint32_t readBlockNumber(const json& value, const std::string& where) {
   return static_cast<std::uint32_t>(value.get<std::uint64_t>());
 }
 
-Faults readFaults(const json& value, const std::string& where) {
+std::uint8_t readStatus(const json& value, const std::string& where) {
+  return static_cast<std::uint8_t>(readUnsigned(value, where, 0xFF));
+}
+
+// A request code by its name ("REQ_CHANNEL_MAP") or its number.
+std::uint8_t readRequestCode(const json& value, const std::string& where) {
+  if (value.is_string()) {
+    for (unsigned code = 0; code <= 0xFF; ++code) {
+      const auto known = protocol::requestCodeOf(static_cast<std::uint8_t>(code));
+      if (known && protocol::requestName(*known) == value.get<std::string>())
+        return static_cast<std::uint8_t>(code);
+    }
+    if (!parseId(value.get<std::string>()))
+      fail(where, "expected a request name such as \"REQ_CHANNEL_MAP\" or a code");
+  }
+  return static_cast<std::uint8_t>(readUnsigned(value, where, 0xFF));
+}
+
+std::uint32_t readTimes(const json& value, const std::string& where) {
+  if (!value.is_number_unsigned() || value.get<std::uint64_t>() < 1 ||
+      value.get<std::uint64_t>() > 0xFFFFFFFF)
+    fail(where, "expected a number from 1 to 4294967295");
+  return static_cast<std::uint32_t>(value.get<std::uint64_t>());
+}
+
+RequestFault readRequestFault(const json& value, const std::string& where) {
+  if (!value.is_object()) fail(where, "expected an object with \"request\" and \"status\" or \"silent\"");
+  rejectUnknownKeys(value, {"request", "selector", "status", "silent", "times"}, where);
+  if (!value.contains("request")) fail(where, "no \"request\"");
+  RequestFault fault{.code = readRequestCode(value["request"], field(where, "request"))};
+  if (value.contains("selector")) {
+    if (fault.code != static_cast<std::uint8_t>(protocol::RequestCode::REQ_GET_COMPONENT))
+      fail(field(where, "selector"), "only REQ_GET_COMPONENT has a selector");
+    fault.selector = readStatus(value["selector"], field(where, "selector"));
+  }
+  const bool silent = value.contains("silent") && readBool(value["silent"], field(where, "silent"));
+  if (value.contains("status") == silent) fail(where, "give either \"status\" or \"silent\": true");
+  if (value.contains("status")) fault.status = readStatus(value["status"], field(where, "status"));
+  if (value.contains("times")) fault.times = readTimes(value["times"], field(where, "times"));
+  return fault;
+}
+
+PathFault readPathFault(const json& value, const std::string& where) {
+  if (!value.is_object()) fail(where, "expected an object with \"path\" and \"read\" or \"write\"");
+  rejectUnknownKeys(value, {"path", "read", "write"}, where);
+  if (!value.contains("path")) fail(where, "no \"path\"");
+  PathFault fault{.path = readText(value["path"], field(where, "path"), protocol::kMaxBody)};
+  if (!isKnownPath(fault.path))
+    fail(field(where, "path"), "\"" + fault.path + "\" is not a value of the bridges");
+  if (value.contains("read")) fault.refuseRead = readStatus(value["read"], field(where, "read"));
+  if (value.contains("write")) fault.refuseWrite = readStatus(value["write"], field(where, "write"));
+  if (!fault.refuseRead && !fault.refuseWrite)
+    fail(where, "give the status of a \"read\" or \"write\" refusal");
+  return fault;
+}
+
+template <typename Item>
+std::vector<Item> readList(const json& value, const std::string& where,
+                           Item (*readItem)(const json&, const std::string&)) {
+  if (!value.is_array()) fail(where, "expected a list");
+  std::vector<Item> items;
+  for (std::size_t i = 0; i < value.size(); ++i)
+    items.push_back(readItem(value[i], where + "[" + std::to_string(i) + "]"));
+  return items;
+}
+
+}  // namespace
+
+Faults readFaults(const json& value, Faults faults, const std::string& where) {
   if (!value.is_object()) fail(where, "expected an object");
-  rejectUnknownKeys(value,
-                    {"silent", "refuseControl", "dropShare", "replyDelayMs", "duplicateReplies",
-                     "answerAsProduct", "mismatchedSerial", "refuseAnnouncement", "dropBlock",
-                     "dropBlockShare", "refuseBlock", "refuseFinalChecksum"},
-                    where);
-  Faults faults;
-  if (value.contains("silent")) faults.silent = readBool(value["silent"], field(where, "silent"));
-  if (value.contains("refuseControl"))
-    faults.refuseControl = readBool(value["refuseControl"], field(where, "refuseControl"));
-  if (value.contains("dropShare"))
-    faults.dropShare = readNumber(value["dropShare"], field(where, "dropShare"), 0, 1);
-  if (value.contains("replyDelayMs")) {
-    const double ms = readNumber(value["replyDelayMs"], field(where, "replyDelayMs"), 0, kMaxReplyDelayMs);
+  rejectUnknownKeys(
+      value,
+      {"silent", "refuseControl", "dropShare", "replyDelayMs", "duplicateReplies", "answerAsProduct",
+       "mismatchedSerial", "refuseAnnouncement", "dropBlock", "dropBlockShare", "refuseBlock",
+       "refuseFinalChecksum", "requests", "paths", "silentAfter", "silentSeconds", "discoveryOnly"},
+      where);
+  const Faults none;
+  // A null field goes back to no fault: the control channel switches faults off that way.
+  const auto reset = [&](std::string_view name) { return value.contains(name) && value[name].is_null(); };
+  const auto at = [&](std::string_view name) { return field(where, name); };
+  const auto has = [&](std::string_view name) { return value.contains(name) && !value[name].is_null(); };
+
+  if (reset("silent")) faults.silent = none.silent;
+  if (has("silent")) faults.silent = readBool(value["silent"], at("silent"));
+  if (reset("refuseControl")) faults.refuseControl = none.refuseControl;
+  if (has("refuseControl")) faults.refuseControl = readBool(value["refuseControl"], at("refuseControl"));
+  if (reset("dropShare")) faults.dropShare = none.dropShare;
+  if (has("dropShare")) faults.dropShare = readNumber(value["dropShare"], at("dropShare"), 0, 1);
+  if (reset("replyDelayMs")) faults.replyDelay = none.replyDelay;
+  if (has("replyDelayMs")) {
+    const double ms = readNumber(value["replyDelayMs"], at("replyDelayMs"), 0, kMaxReplyDelayMs);
     faults.replyDelay = std::chrono::microseconds{std::llround(ms * 1000)};
   }
-  if (value.contains("duplicateReplies")) {
-    faults.duplicateReplies = readBool(value["duplicateReplies"], field(where, "duplicateReplies"));
+  if (reset("duplicateReplies")) faults.duplicateReplies = none.duplicateReplies;
+  if (has("duplicateReplies"))
+    faults.duplicateReplies = readBool(value["duplicateReplies"], at("duplicateReplies"));
+  if (reset("answerAsProduct")) faults.answerAsProduct = none.answerAsProduct;
+  if (has("answerAsProduct"))
+    faults.answerAsProduct = readProduct(value["answerAsProduct"], at("answerAsProduct"));
+  if (reset("mismatchedSerial")) faults.mismatchedSerial = none.mismatchedSerial;
+  if (has("mismatchedSerial"))
+    faults.mismatchedSerial = readBool(value["mismatchedSerial"], at("mismatchedSerial"));
+  if (reset("refuseAnnouncement")) faults.refuseAnnouncement = none.refuseAnnouncement;
+  if (has("refuseAnnouncement"))
+    faults.refuseAnnouncement = readBool(value["refuseAnnouncement"], at("refuseAnnouncement"));
+  if (reset("dropBlock")) faults.dropBlock = none.dropBlock;
+  if (has("dropBlock")) faults.dropBlock = readBlockNumber(value["dropBlock"], at("dropBlock"));
+  if (reset("dropBlockShare")) faults.dropBlockShare = none.dropBlockShare;
+  if (has("dropBlockShare"))
+    faults.dropBlockShare = readNumber(value["dropBlockShare"], at("dropBlockShare"), 0, 1);
+  if (reset("refuseBlock")) faults.refuseBlock = none.refuseBlock;
+  if (has("refuseBlock")) faults.refuseBlock = readBlockNumber(value["refuseBlock"], at("refuseBlock"));
+  if (reset("refuseFinalChecksum")) faults.refuseFinalChecksum = none.refuseFinalChecksum;
+  if (has("refuseFinalChecksum"))
+    faults.refuseFinalChecksum = readBool(value["refuseFinalChecksum"], at("refuseFinalChecksum"));
+  if (reset("requests")) faults.requests = none.requests;
+  if (has("requests")) faults.requests = readList(value["requests"], at("requests"), &readRequestFault);
+  if (reset("paths")) faults.paths = none.paths;
+  if (has("paths")) faults.paths = readList(value["paths"], at("paths"), &readPathFault);
+  if (reset("silentAfter")) faults.silentAfter = none.silentAfter;
+  if (has("silentAfter")) faults.silentAfter = readTimes(value["silentAfter"], at("silentAfter"));
+  if (reset("silentSeconds")) faults.silentFor = none.silentFor;
+  if (has("silentSeconds")) {
+    const double seconds = readNumber(value["silentSeconds"], at("silentSeconds"), 0, kMaxRestartSeconds);
+    faults.silentFor = std::chrono::microseconds{std::llround(seconds * 1e6)};
   }
-  if (value.contains("answerAsProduct")) {
-    faults.answerAsProduct = readProduct(value["answerAsProduct"], field(where, "answerAsProduct"));
-  }
-  if (value.contains("mismatchedSerial")) {
-    faults.mismatchedSerial = readBool(value["mismatchedSerial"], field(where, "mismatchedSerial"));
-  }
-  if (value.contains("refuseAnnouncement")) {
-    faults.refuseAnnouncement = readBool(value["refuseAnnouncement"], field(where, "refuseAnnouncement"));
-  }
-  if (value.contains("dropBlock"))
-    faults.dropBlock = readBlockNumber(value["dropBlock"], field(where, "dropBlock"));
-  if (value.contains("dropBlockShare"))
-    faults.dropBlockShare = readNumber(value["dropBlockShare"], field(where, "dropBlockShare"), 0, 1);
-  if (value.contains("refuseBlock"))
-    faults.refuseBlock = readBlockNumber(value["refuseBlock"], field(where, "refuseBlock"));
-  if (value.contains("refuseFinalChecksum")) {
-    faults.refuseFinalChecksum = readBool(value["refuseFinalChecksum"], field(where, "refuseFinalChecksum"));
-  }
+  if (reset("discoveryOnly")) faults.discoveryOnly = none.discoveryOnly;
+  if (has("discoveryOnly")) faults.discoveryOnly = readBool(value["discoveryOnly"], at("discoveryOnly"));
   return faults;
 }
+
+SignalScript readSignal(const json& value, const std::string& where) {
+  const auto readLevels = [](const json& list, const std::string& at) {
+    if (!list.is_array() || list.empty()) fail(at, "expected a list of levels from 0 to 255");
+    std::vector<std::uint8_t> levels;
+    for (std::size_t i = 0; i < list.size(); ++i)
+      levels.push_back(
+          static_cast<std::uint8_t>(readUnsigned(list[i], at + "[" + std::to_string(i) + "]", 0xFF)));
+    return levels;
+  };
+  SignalScript signal;
+  if (value.is_number()) {
+    signal.levels = {static_cast<std::uint8_t>(readUnsigned(value, where, 0xFF))};
+  } else if (value.is_array()) {
+    signal.levels = readLevels(value, where);
+  } else if (value.is_object()) {
+    rejectUnknownKeys(value, {"levels", "stepSeconds", "repeat"}, where);
+    if (!value.contains("levels")) fail(where, "no \"levels\"");
+    signal.levels = readLevels(value["levels"], field(where, "levels"));
+    if (value.contains("stepSeconds")) {
+      const double seconds =
+          readNumber(value["stepSeconds"], field(where, "stepSeconds"), 0.1, kMaxRestartSeconds);
+      signal.step = std::chrono::microseconds{std::llround(seconds * 1e6)};
+    }
+    if (value.contains("repeat")) signal.repeat = readBool(value["repeat"], field(where, "repeat"));
+  } else {
+    fail(where,
+         "expected a level from 0 to 255, a list of levels, or {\"levels\", \"stepSeconds\", \"repeat\"}");
+  }
+  return signal;
+}
+
+namespace {
 
 std::array<std::uint16_t, protocol::kIdentityWords> readIdentity(const json& value,
                                                                  const std::string& where) {
@@ -217,15 +343,72 @@ Settings readSettings(const json& value, const std::string& where) {
   return settings;
 }
 
+// A field of a component record: a number, "0x" hexadecimal text, or a name of the identifier
+// table ("HW_COMP_PCM").
+std::uint16_t readComponentField(const json& value, const std::string& where) {
+  if (value.is_string()) {
+    if (const auto named = protocol::findComponentValue(value.get<std::string>())) return *named;
+    if (!parseId(value.get<std::string>()))
+      fail(where, "expected a number, \"0x\" hexadecimal text or an identifier name such as \"HW_COMP_PCM\"");
+  }
+  return static_cast<std::uint16_t>(readUnsigned(value, where, 0xFFFF));
+}
+
+// A hardware or boot-code record over the factory one; its kind stays.
+protocol::ComponentRecord readRecord(const json& value, protocol::ComponentRecord record,
+                                     const std::string& where) {
+  if (!value.is_object())
+    fail(where, "expected an object with component, variant, major, minor, aux, value or version");
+  rejectUnknownKeys(value, {"component", "variant", "major", "minor", "aux", "value", "version"}, where);
+  if (value.contains("version") && (value.contains("major") || value.contains("minor")))
+    fail(where, "give \"version\" or \"major\" and \"minor\", not both");
+  const auto read16 = [&](std::string_view name, std::uint16_t& target) {
+    if (value.contains(name)) target = readComponentField(value[name], field(where, name));
+  };
+  read16("component", record.component);
+  read16("variant", record.variant);
+  read16("major", record.major);
+  read16("minor", record.minor);
+  read16("aux", record.aux);
+  if (value.contains("value")) {
+    const std::uint32_t bits = readUnsigned(value["value"], field(where, "value"), 0xFFFFFFFF);
+    record.extra = {static_cast<std::uint16_t>(bits >> 16), static_cast<std::uint16_t>(bits)};
+  }
+  if (value.contains("version")) {
+    const auto version =
+        readParsed(value["version"], field(where, "version"), &parseFirmware, "a version such as \"1.05\"");
+    record.major = version.major;
+    record.minor = version.minor;
+  }
+  return record;
+}
+
+FixedTexts readTexts(const json& value, const std::string& where) {
+  if (!value.is_object()) fail(where, "expected an object with eventLog, roamLog or forwardTable");
+  rejectUnknownKeys(value, {"eventLog", "roamLog", "forwardTable"}, where);
+  FixedTexts texts;
+  const auto read = [&](std::string_view name, std::optional<std::string>& target) {
+    if (value.contains(name)) target = readText(value[name], field(where, name), kMaxTextAnswer);
+  };
+  read("eventLog", texts.eventLog);
+  read("roamLog", texts.roamLog);
+  read("forwardTable", texts.forwardTable);
+  return texts;
+}
+
+}  // namespace
+
 // One listed bridge: what it gives, over the generated bridge of its position.
 BridgeConfig readBridge(const json& value, BridgeConfig bridge, const std::string& where) {
   if (!value.is_object()) fail(where, "expected an object");
-  rejectUnknownKeys(
-      value,
-      {"id", "serial", "mac", "ip", "station", "essid", "form", "firmware", "identity", "password",
-       "channels", "channelMap", "rssi", "channelZero", "restartSeconds", "settings", "faults"},
-      where);
-  if (value.contains("faults")) bridge.faults = readFaults(value["faults"], field(where, "faults"));
+  rejectUnknownKeys(value, {"id",       "serial",      "mac",      "ip",          "station",
+                            "essid",    "form",        "firmware", "identity",    "password",
+                            "channels", "channelMap",  "rssi",     "channelZero", "restartSeconds",
+                            "settings", "rawSettings", "hardware", "bootCode",    "signal",
+                            "texts",    "faults"},
+                    where);
+  if (value.contains("faults"))
+    bridge.faults = readFaults(value["faults"], bridge.faults, field(where, "faults"));
 
   // The id and the serial number go together: whichever is given decides the other.
   const bool hasId = value.contains("id");
@@ -272,10 +455,16 @@ BridgeConfig readBridge(const json& value, BridgeConfig bridge, const std::strin
     bridge.restartTime = std::chrono::microseconds{std::llround(seconds * 1e6)};
   }
   if (value.contains("settings")) bridge.settings = readSettings(value["settings"], field(where, "settings"));
+  if (value.contains("rawSettings"))
+    bridge.rawSettings = readSettings(value["rawSettings"], field(where, "rawSettings"));
+  if (value.contains("hardware"))
+    bridge.hardware = readRecord(value["hardware"], bridge.hardware, field(where, "hardware"));
+  if (value.contains("bootCode"))
+    bridge.bootCode = readRecord(value["bootCode"], bridge.bootCode, field(where, "bootCode"));
+  if (value.contains("signal")) bridge.signal = readSignal(value["signal"], field(where, "signal"));
+  if (value.contains("texts")) bridge.texts = readTexts(value["texts"], field(where, "texts"));
   return bridge;
 }
-
-}  // namespace
 
 Description parseDescription(std::string_view text) {
   json document;

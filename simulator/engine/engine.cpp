@@ -97,7 +97,7 @@ void Engine::answerDiscovery(const Request& request, std::vector<Outgoing>& out)
   // answering each other for ever.
   if (isAnswerForm(*in.be16(kDiscoveryDataLengthOffset))) return;
   for (auto& [id, bridge] : bridges_) {
-    if (!hears(request, bridge, "KIND_DISCOVERY")) continue;
+    if (!hears(request, bridge, "KIND_DISCOVERY", false)) continue;
     const auto answer = bridge.discoveryAnswer();
     const bool sent = send(
         bridge, protocol::buildDiscoveryAnswer(answer, request.packet.srcId, bridge.takeSequence()), out);
@@ -110,7 +110,8 @@ void Engine::answerDiscovery(const Request& request, std::vector<Outgoing>& out)
 void Engine::answerControl(const Request& request, Bridge& bridge, std::vector<Outgoing>& out) {
   if (request.datagram.size() < protocol::kControlRequestSize) return;
   const std::string what = "KIND_CONTROL " + nameOfRequest(request.packet.detail);
-  if (!hears(request, bridge, what)) return;
+  if (!hears(request, bridge, what, true)) return;
+  bridge.openExchange();
   const bool accepted = !bridge.config().faults.refuseControl;
   const auto reply =
       protocol::buildControlReply(request.packet.srcId, bridge.id(), bridge.takeSequence(), accepted);
@@ -123,21 +124,30 @@ void Engine::answerData(const Request& request, Bridge& bridge, std::vector<Outg
   if (!in.has(0, protocol::kDataOffset)) return;
   const auto body = in.upTo(protocol::kDataOffset, *in.be16(kDataLengthOffset));
   const std::string what = nameOfRequest(request.packet.kind);
-  if (!hears(request, bridge, what)) return;
+  if (!hears(request, bridge, what, true)) return;
   const auto result = answerRequest(bridge, request.packet.kind, body, request.now, random_);
   if (!result.answered) {
     log(request, bridge, what, result.outcome);
     return;
   }
+  bridge.answered(request.now);
   const bool sent = send(
       bridge, protocol::buildDataReply(request.packet.srcId, bridge.id(), bridge.takeSequence(), result.data),
       out);
   log(request, bridge, what, result.outcome + (sent ? "" : ", reply lost"));
 }
 
-bool Engine::hears(const Request& request, const Bridge& bridge, std::string_view what) {
+bool Engine::hears(const Request& request, const Bridge& bridge, std::string_view what, bool addressed) {
   if (bridge.config().faults.silent) {
     log(request, bridge, what, "not heard, switched off");
+    return false;
+  }
+  if (bridge.silenced(request.now)) {
+    log(request, bridge, what, "not heard, silent for a while");
+    return false;
+  }
+  if (addressed && bridge.config().faults.discoveryOnly) {
+    log(request, bridge, what, "not heard, answers discovery only");
     return false;
   }
   if (bridge.restarting(request.now)) {

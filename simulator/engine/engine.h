@@ -47,8 +47,9 @@ class Engine {
   void answerDiscovery(const Request& request, std::vector<Outgoing>& out);
   void answerControl(const Request& request, Bridge& bridge, std::vector<Outgoing>& out);
   void answerData(const Request& request, Bridge& bridge, std::vector<Outgoing>& out);
-  // Whether the bridge hears the request at all; logs what it missed.
-  bool hears(const Request& request, const Bridge& bridge, std::string_view what);
+  // Whether the bridge hears the request at all (addressed: to its id, not discovery); logs
+  // what it missed.
+  bool hears(const Request& request, const Bridge& bridge, std::string_view what, bool addressed);
   // Puts a reply on the wire with the bridge's delay, duplication and losses; false when every copy was lost.
   bool send(const Bridge& bridge, std::vector<std::uint8_t> bytes, std::vector<Outgoing>& out);
   bool lost(const Bridge& bridge);

@@ -64,6 +64,24 @@ RequestResult textAnswer(const std::vector<std::string>& lines) {
                                " lines, " + std::to_string(size) + " bytes"};
 }
 
+// The answer is the text and its zero byte, cut to what the reply buffer holds: a text of 1408
+// bytes goes out without its zero byte.
+RequestResult fixedTextAnswer(std::string_view text) {
+  std::vector<std::uint8_t> data(text.begin(), text.end());
+  data.push_back(0);
+  data.resize(std::min(data.size(), kMaxTextAnswer));
+  return {std::move(data), "fixed text, " + std::to_string(text.size()) + " bytes"};
+}
+
+// The status a path fault gives a read or a write of this path, if any.
+std::optional<std::uint8_t> pathRefusal(const Bridge& bridge, std::string_view path, bool write) {
+  for (const PathFault& fault : bridge.config().faults.paths) {
+    const auto& status = write ? fault.refuseWrite : fault.refuseRead;
+    if (fault.path == path && status) return status;
+  }
+  return std::nullopt;
+}
+
 std::string pathOf(const protocol::PathItem& item) {
   return item.section + "/" + item.group + "/" + item.name;
 }
@@ -84,6 +102,12 @@ RequestResult getValues(const Call& call) {
   if (!items) return statusReply(DeviceStatus::BadRequest, "malformed path list");
   std::vector<std::uint8_t> data;
   std::string unknown;
+  for (const auto& item : *items) {
+    const std::string path = pathOf(item);
+    if (const auto status = pathRefusal(call.bridge, path, false))
+      return {{*status},
+              "read of \"" + path + "\" refused with status " + std::to_string(*status) + " (fault)"};
+  }
   for (const auto& item : *items) {
     const std::string path = pathOf(item);
     const std::string* value = call.bridge.setting(path);
@@ -112,6 +136,11 @@ RequestResult setValues(const Call& call) {
       return statusReply(DeviceStatus::UnknownValue,
                          "no value \"" + path + "\"" + qualified + afterWritten());
     }
+    if (const auto status = pathRefusal(call.bridge, path, true)) {
+      return {{*status},
+              "write of \"" + path + "\" refused with status " + std::to_string(*status) + " (fault)" +
+                  afterWritten()};
+    }
     if (const auto problem = valueProblem(path, item.value, call.bridge.config().channels)) {
       return statusReply(DeviceStatus::ValueRefused,
                          "refused " + shown(path, item.value) + ": " + *problem + afterWritten());
@@ -124,20 +153,27 @@ RequestResult setValues(const Call& call) {
 
 RequestResult resetDefaults(const Call& call) {
   call.bridge.restoreDefaults(call.now);
-  return acknowledged("factory defaults restored, restarting");
+  return acknowledged("factory defaults stored, in effect after the next restart");
 }
 
-RequestResult readEventLog(const Call& call) { return textAnswer(call.bridge.state().eventLog); }
+RequestResult readEventLog(const Call& call) {
+  const BridgeState& state = call.bridge.state();
+  return state.fixedEventLog ? fixedTextAnswer(*state.fixedEventLog) : textAnswer(state.eventLog);
+}
 
 RequestResult clearEventLog(const Call& call) {
   call.bridge.clearEventLog(call.now);
   return acknowledged("event log cleared");
 }
 
-RequestResult readRoamLog(const Call& call) { return textAnswer(associationLog(call.bridge.id(), call.now)); }
+RequestResult readRoamLog(const Call& call) {
+  const auto& fixed = call.bridge.config().texts.roamLog;
+  return fixed ? fixedTextAnswer(*fixed) : textAnswer(associationLog(call.bridge.id(), call.now));
+}
 
 RequestResult readForwardTable(const Call& call) {
-  return textAnswer(forwardTable(call.bridge.id(), call.now));
+  const auto& fixed = call.bridge.config().texts.forwardTable;
+  return fixed ? fixedTextAnswer(*fixed) : textAnswer(forwardTable(call.bridge.id(), call.now));
 }
 
 // Every operation answers the same layout; a first byte of 0 is the refusal, the rest then zeros.
@@ -277,7 +313,8 @@ RequestResult seekComponent(const Call& call) {
 }
 
 // Takes the next block of the announced component; a block sent again because its answer was
-// lost is answered again but counted once.
+// lost is answered again but counted once. A resend comes within the exchange of the block it
+// repeats; a new block, even one with the same bytes, comes with an exchange of its own.
 RequestResult uploadBlock(const Call& call) {
   const Faults& faults = call.bridge.config().faults;
   if (faults.dropBlockShare > 0 && std::bernoulli_distribution(faults.dropBlockShare)(call.random))
@@ -290,7 +327,8 @@ RequestResult uploadBlock(const Call& call) {
   if (!state.upload) return statusReply(DeviceStatus::NoUpload, "block refused: no component announced");
   Upload& upload = *state.upload;
   const auto block = call.body.first<protocol::kBlockSize>();
-  if (upload.blocks > 0 && std::ranges::equal(block, upload.lastBlock))
+  if (upload.blocks > 0 && upload.lastBlockExchange == state.exchanges &&
+      std::ranges::equal(block, upload.lastBlock))
     return acknowledged("block " + std::to_string(upload.blocks) + " again, counted once");
 
   const std::uint32_t number = upload.blocks + 1;
@@ -306,6 +344,7 @@ RequestResult uploadBlock(const Call& call) {
   upload.blocks = number;
   upload.checksumTotal += *protocol::ByteReader(block).be32(protocol::kBlockSize - 4);
   std::ranges::copy(block, upload.lastBlock.begin());
+  upload.lastBlockExchange = state.exchanges;
   return acknowledged(name + " taken, total " + formatId(upload.checksumTotal));
 }
 
@@ -378,6 +417,24 @@ std::optional<std::span<const std::uint8_t>> afterPassword(std::span<const std::
   return std::nullopt;
 }
 
+// The answer of a request fault that strikes this request (its body after any password), or
+// nothing; a fault given a number of times is spent after them.
+std::optional<RequestResult> strikeRequestFault(Bridge& bridge, std::uint8_t code,
+                                                std::span<const std::uint8_t> body) {
+  auto& faults = bridge.faults().requests;
+  const auto fault = std::find_if(faults.begin(), faults.end(), [&](const RequestFault& candidate) {
+    return candidate.code == code &&
+           (!candidate.selector || protocol::ByteReader(body).u8(0) == candidate.selector);
+  });
+  if (fault == faults.end()) return std::nullopt;
+  RequestResult result = fault->status
+                             ? statusReply(static_cast<DeviceStatus>(*fault->status),
+                                           "answered status " + std::to_string(*fault->status) + " (fault)")
+                             : unanswered("left unanswered (fault)");
+  if (fault->times && --*fault->times == 0) faults.erase(fault);
+  return result;
+}
+
 }  // namespace
 
 RequestResult answerRequest(Bridge& bridge, std::uint8_t code, std::span<const std::uint8_t> body,
@@ -385,6 +442,9 @@ RequestResult answerRequest(Bridge& bridge, std::uint8_t code, std::span<const s
   const auto* entry = std::find_if(kHandlers.begin(), kHandlers.end(), [code](const HandlerEntry& candidate) {
     return static_cast<std::uint8_t>(candidate.code) == code;
   });
+  if (entry == kHandlers.end() || entry->access == Access::Open) {
+    if (auto fault = strikeRequestFault(bridge, code, body)) return std::move(*fault);
+  }
   if (entry == kHandlers.end()) return statusReply(DeviceStatus::NotSupported, "not supported");
   if (entry->access == Access::Open) return entry->handler({bridge, body, now, random});
 
@@ -396,6 +456,7 @@ RequestResult answerRequest(Bridge& bridge, std::uint8_t code, std::span<const s
     bridge.note(now, "password refused for " + std::string(protocol::requestName(entry->code)));
     return statusReply(DeviceStatus::PasswordRefused, "refused password");
   }
+  if (auto fault = strikeRequestFault(bridge, code, *rest)) return std::move(*fault);
   return entry->handler({bridge, *rest, now, random});
 }
 

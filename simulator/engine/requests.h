@@ -28,9 +28,6 @@ enum class DeviceStatus : std::uint8_t {
   FlashFailed = 11,       // an injected fault: the announcement or a block could not be stored
 };
 
-// Text answers keep their newest lines within what the manager's reply buffer holds.
-inline constexpr std::size_t kMaxTextAnswer = 1408;
-
 struct RequestResult {
   std::vector<std::uint8_t> data;  // of the data reply
   std::string outcome;             // what happened, for the request log

@@ -25,17 +25,36 @@ std::uint8_t average(std::uint64_t sum, std::size_t count) {
 std::uint8_t signalLevel(std::uint32_t seed, std::int64_t sample) {
   constexpr double kTwoPi = 2 * std::numbers::pi;
   const double seconds = static_cast<double>(sample) * 0.1;
-  const double base = 100 + 80 * fraction(seed, 1);  // how far the partner is
-  const double wander = 22 * std::sin(kTwoPi * (seconds / 61 + fraction(seed, 2))) +
-                        9 * std::sin(kTwoPi * (seconds / 13 + fraction(seed, 3)));
-  const double noise = 12 * fraction(seed, 0x100000000u + static_cast<std::uint64_t>(sample)) - 6;
-  return static_cast<std::uint8_t>(std::clamp(std::lround(base + wander + noise), 0L, 255L));
+  const double base = 35 + 30 * fraction(seed, 1);  // how far the partner is
+  const double wander = 18 * std::sin(kTwoPi * (seconds / 61 + fraction(seed, 2))) +
+                        7 * std::sin(kTwoPi * (seconds / 13 + fraction(seed, 3)));
+  const double noise = 10 * fraction(seed, 0x100000000u + static_cast<std::uint64_t>(sample)) - 5;
+  return static_cast<std::uint8_t>(std::clamp(std::lround(base + wander + noise), 0L, 100L));
+}
+
+std::uint8_t SignalScript::levelAt(std::int64_t sample) const {
+  // Sample n is taken n intervals after the first one, which takes the first level.
+  const auto elapsed = std::max<std::int64_t>(0, sample) * RssiStatistics::kSampleInterval;
+  const auto index = static_cast<std::size_t>(elapsed / std::max(step, std::chrono::microseconds{1}));
+  if (index < levels.size()) return levels[index];
+  return repeat ? levels[index % levels.size()] : levels.back();
 }
 
 void RssiStatistics::enable(std::chrono::microseconds now) {
   if (enabled_) return;
   enabled_ = true;
   nextSample_ = sampleAt(now) + 1;
+  scriptOrigin_ = sampleAt(now);
+}
+
+void RssiStatistics::setScript(std::optional<SignalScript> script, std::chrono::microseconds now) {
+  catchUp(now);
+  script_ = std::move(script);
+  scriptOrigin_ = sampleAt(now);
+}
+
+std::uint8_t RssiStatistics::levelOf(std::int64_t sample) const {
+  return script_ ? script_->levelAt(sample - scriptOrigin_ - 1) : signalLevel(seed_, sample);
 }
 
 void RssiStatistics::disable(std::chrono::microseconds now) {
@@ -73,7 +92,7 @@ RssiReport RssiStatistics::report(std::chrono::microseconds now) {
 void RssiStatistics::catchUp(std::chrono::microseconds now) {
   if (!enabled_) return;
   for (const std::int64_t due = sampleAt(now); nextSample_ <= due; ++nextSample_) {
-    take(signalLevel(seed_, nextSample_));
+    take(levelOf(nextSample_));
   }
 }
 

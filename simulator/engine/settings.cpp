@@ -41,13 +41,8 @@ Problem operatingMode(std::string_view value, ChannelMap) {
   return oneOf(value, {"infrastructure", "ad-hoc"});
 }
 
-Problem essid(std::string_view value, ChannelMap) {
-  if (value.empty()) return "empty: a link needs an ESSID";
-  if (value.size() > kMaxNameLength) return "longer than 32 characters";
-  return std::nullopt;
-}
-
-Problem stationName(std::string_view value, ChannelMap) {
+// The ESSID and the station name: empty is allowed, as the units themselves take it.
+Problem name(std::string_view value, ChannelMap) {
   if (value.size() > kMaxNameLength) return "longer than 32 characters";
   return std::nullopt;
 }
@@ -133,7 +128,7 @@ struct Rule {
 };
 
 const std::array kRules{
-    Rule{paths::kEssid, &essid},
+    Rule{paths::kEssid, &name},
     Rule{paths::kOperatingMode, &operatingMode},
     Rule{paths::kMediumReservation, &mediumReservation},
     Rule{paths::kTransmitRate, &transmitRates},
@@ -141,7 +136,7 @@ const std::array kRules{
     Rule{paths::kChannel, &channel},
     Rule{paths::kMacAddress, &macAddress},
     Rule{paths::kEnableEncryption, &yesOrNo},
-    Rule{paths::kStationName, &stationName},
+    Rule{paths::kStationName, &name},
     Rule{paths::kIpAddress, &ipAddress},
     Rule{paths::kNetmask, &netmask},
     Rule{paths::kGateway, &gateway},

@@ -10,11 +10,14 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
+#include "engine/control.h"
 #include "engine/description.h"
 #include "engine/engine.h"
 #include "engine/generate.h"
 #include "transport/udp_network.h"
+#include "wbusim/control_socket.h"
 #include "wbusim/posix_segment.h"
 
 namespace {
@@ -66,15 +69,18 @@ void printTable(const std::vector<BridgeConfig>& bridges) {
 }
 
 // Answers until a stop signal: each reply leaves when its delay has passed, and the wait for
-// the next datagram never outlasts the earliest pending reply.
-void serve(Engine& engine, PosixSegment& segment) {
+// the next datagram never outlasts the earliest pending reply. Control commands are taken
+// between datagrams.
+void serve(Engine& engine, PosixSegment& segment, ControlSocket* controlSocket, Control& control) {
   using Clock = std::chrono::steady_clock;
   const auto start = Clock::now();
   const auto now = [start] { return std::chrono::duration_cast<microseconds>(Clock::now() - start); };
+  if (controlSocket != nullptr) segment.watch(controlSocket->descriptor());
   std::multimap<microseconds, std::vector<std::uint8_t>> pending;  // equal times keep their order
   const auto answer = [&](const std::vector<std::uint8_t>& datagram) {
     const microseconds heard = now();
-    for (auto& reply : engine.handle(datagram, heard)) pending.emplace(heard + reply.delay, std::move(reply.bytes));
+    for (auto& reply : engine.handle(datagram, heard))
+      pending.emplace(heard + reply.delay, std::move(reply.bytes));
   };
   // With no reply waiting for its time, the next request is received directly, as fast as the
   // socket allows; the wait, which also sees stop requests, comes when none arrives within
@@ -105,11 +111,37 @@ void serve(Engine& engine, PosixSegment& segment) {
       case PosixSegment::Event::Datagram:
         if (const auto datagram = segment.receive()) answer(*datagram);
         break;
+      case PosixSegment::Event::Watched:
+        controlSocket->serveOne([&](std::string_view command) { return control.execute(command, now()); });
+        break;
     }
   }
 }
 
 }  // namespace
+
+// wbusim ctl: one command to a running wbusim, its answer on standard output.
+int runControlClient(const std::string& socketPath, const std::vector<std::string>& words) {
+  std::string command;
+  try {
+    command = controlCommand(words);
+  } catch (const std::invalid_argument& error) {
+    std::cerr << "wbusim ctl: " << error.what() << "\n";
+    return kUsageError;
+  }
+  try {
+    const ControlOutcome outcome = readControlAnswer(sendControlCommand(socketPath, command));
+    if (!outcome.ok) {
+      std::cerr << "wbusim ctl: " << outcome.text << "\n";
+      return kRuntimeError;
+    }
+    std::cout << outcome.text;
+  } catch (const std::runtime_error& error) {
+    std::cerr << "wbusim ctl: " << error.what() << "\n";
+    return kRuntimeError;
+  }
+  return EXIT_SUCCESS;
+}
 
 int main(int argc, char** argv) {
   CLI::App app{"wbusim - simulated wireless LAN bridges on a UDP segment"};
@@ -152,12 +184,25 @@ int main(int argc, char** argv) {
       ->check(CLI::Range(std::uint32_t{1}, std::numeric_limits<std::uint32_t>::max()));
   app.add_flag("--refuse-final-checksum", faults.refuseFinalChecksum,
                "Every bridge answers each final checksum as a mismatch");
+  std::string controlPath;
+  app.add_option("--control", controlPath,
+                 "Take commands on a UNIX socket at this path while serving (see wbusim ctl)");
+  auto* ctl = app.add_subcommand("ctl", "Send one command to a running wbusim's control socket");
+  std::string ctlSocket;
+  std::vector<std::string> ctlWords;
+  ctl->add_option("socket", ctlSocket, "The path given to the running wbusim's --control")->required();
+  ctl->add_option(
+         "command", ctlWords,
+         "list | add BRIDGE_JSON | remove BRIDGE | faults BRIDGE FAULTS_JSON | signal BRIDGE LEVELS\n"
+         "BRIDGE: an id such as 0x0C360021 or an IP address; LEVELS: a level, a JSON list or object, or off")
+      ->required();
   app.footer(
       "Endpoint: by default the bridges bind UDP port 20035 on every address and answer to\n"
       "255.255.255.255:20035. WBU_ENDPOINT=BROADCAST:HOST_PORT:BRIDGE_PORT moves them: they bind\n"
       "BRIDGE_PORT and answer to BROADCAST:HOST_PORT. On one machine use the loopback segment:\n"
       "  WBU_ENDPOINT=127.255.255.255:20035:20036 wbusim --count 3");
   CLI11_PARSE(app, argc, argv);
+  if (*ctl) return runControlClient(ctlSocket, ctlWords);
 
   if (config->count() == 0 && countOption->count() == 0) {
     std::cerr << "wbusim: give --config FILE or --count N (see --help)\n";
@@ -194,14 +239,17 @@ int main(int argc, char** argv) {
     });
   }
 
+  Control control(engine, description.seed, description.bridges.size());
   try {
     PosixSegment segment(*endpoint);
+    std::optional<ControlSocket> controlSocket;
+    if (!controlPath.empty()) controlSocket.emplace(controlPath);
     if (!quiet) printTable(description.bridges);
     const auto served = description.bridges.size();
     std::cout << "wbusim: serving " << served << (served == 1 ? " bridge" : " bridges") << " on "
               << wbu::transport::dottedAddress(endpoint->broadcastAddress) << ":" << endpoint->bridgePort
               << " (answering to port " << endpoint->hostPort << ")" << std::endl;
-    serve(engine, segment);
+    serve(engine, segment, controlSocket ? &*controlSocket : nullptr, control);
   } catch (const std::runtime_error& error) {
     std::cerr << "wbusim: " << error.what() << "\n";
     return kRuntimeError;

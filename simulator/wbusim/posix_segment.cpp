@@ -75,7 +75,8 @@ PosixSegment::~PosixSegment() {
 }
 
 PosixSegment::Event PosixSegment::wait(std::optional<std::chrono::microseconds> timeout) {
-  std::array<pollfd, 2> descriptors{pollfd{stopSignals_, POLLIN, 0}, pollfd{socket_, POLLIN, 0}};
+  std::array<pollfd, 3> descriptors{pollfd{stopSignals_, POLLIN, 0}, pollfd{socket_, POLLIN, 0},
+                                    pollfd{watched_, POLLIN, 0}};
   // Rounded up: waking before a reply is due would only spin.
   const int milliseconds = timeout ? static_cast<int>((timeout->count() + 999) / 1000) : -1;
   const int ready = ::poll(descriptors.data(), descriptors.size(), milliseconds);
@@ -84,6 +85,7 @@ PosixSegment::Event PosixSegment::wait(std::optional<std::chrono::microseconds> 
     return Event::TimedOut;
   }
   if (descriptors[0].revents != 0) return Event::StopRequested;
+  if (descriptors[2].revents != 0) return Event::Watched;
   if (descriptors[1].revents != 0) return Event::Datagram;
   return Event::TimedOut;
 }

@@ -21,9 +21,11 @@ class PosixSegment {
   PosixSegment(const PosixSegment&) = delete;
   PosixSegment& operator=(const PosixSegment&) = delete;
 
-  enum class Event { Datagram, TimedOut, StopRequested };
-  // Waits for a datagram or a stop request, at most `timeout` when one is given.
+  enum class Event { Datagram, TimedOut, StopRequested, Watched };
+  // Waits for a datagram or a stop request, at most `timeout` when one is given; with a
+  // watched descriptor, also for that to become readable.
   Event wait(std::optional<std::chrono::microseconds> timeout);
+  void watch(int descriptor) { watched_ = descriptor; }
 
   // One datagram within 0.1 s, waiting in the receive itself (one system call where a wait and
   // a receive take two), but blind to stop requests; nothing when none came or the read failed
@@ -35,6 +37,7 @@ class PosixSegment {
  private:
   int socket_ = -1;
   int stopSignals_ = -1;
+  int watched_ = -1;  // poll skips a negative descriptor
   transport::Endpoint endpoint_;
 };
 

@@ -70,10 +70,13 @@ TEST_F(UnitCommands, DefaultsOnlyOnAnExplicitYes) {
 
     EXPECT_EQ(result.status, static_cast<int>(c.code));
     const bool restored = c.code == cli::ExitCode::Success;
-    EXPECT_EQ(roof->dataRequestCodes, (restored ? Bytes{16, 20} : Bytes{16}));
+    EXPECT_EQ(roof->dataRequestCodes, (restored ? Bytes{16, 20, 0} : Bytes{16}));
     if (restored) {
-      EXPECT_EQ(roof->dataRequestBodies.back(), kPasswordBody);
-      EXPECT_EQ(result.out, bridgeOne() + " restores its factory settings, password included\n");
+      const auto& bodies = roof->dataRequestBodies;
+      EXPECT_EQ(bodies[bodies.size() - 2], kPasswordBody);
+      EXPECT_EQ(bodies.back(), kPasswordBody) << "the restart carries the same password";
+      EXPECT_EQ(result.out,
+                bridgeOne() + " restores its factory settings, password included, and restarts now\n");
     } else {
       EXPECT_THAT(result.err, oneErrorLine());
       EXPECT_THAT(result.err, HasSubstr(c.message));

@@ -109,6 +109,48 @@ TEST_F(RealSegment, ScanListsTheGenuineBridgesInAddressOrderAndRescansAfterARemo
   EXPECT_EQ(rescan.at(0).at("index"), 0);
 }
 
+// The control channel changes the segment while wbusim runs: a bridge vanishes between two
+// scans, another appears, and a refusal switched on and off again decides what wbu set does.
+TEST_F(RealSegment, ControlChannelChangesTheSegmentBetweenTwoRunsOfWbu) {
+  const std::string socket = (directory.path() / "control").string();
+  auto simulator = startSimulator(writeSegment(kSegment, "segment.json"), {"--control", socket});
+  const auto ctl = [&](std::vector<std::string> words) {
+    words.insert(words.begin(), {WBUSIM_PROGRAM, "ctl", socket});
+    Process process(words, {}, directory.path(), "ctl");
+    const int exitCode = process.wait();
+    return Run{exitCode, process.output(), process.errors()};
+  };
+
+  const Run removed = ctl({"remove", "10.0.0.3"});
+  ASSERT_EQ(removed.exitCode, 0) << removed.errors;
+  EXPECT_THAT(removed.output, HasSubstr("10.0.0.3  \"south tower\""));
+  const Run added = ctl({"add", R"({"ip": "10.0.0.40", "station": "new mast", "essid": "campus"})"});
+  ASSERT_EQ(added.exitCode, 0) << added.errors;
+  const Run scan = wbu({"scan", "--json"});
+  ASSERT_EQ(scan.exitCode, 0) << scan.errors;
+  EXPECT_EQ(addressesOf(json::parse(scan.output)),
+            (std::vector<std::string>{"10.0.0.7", "10.0.0.20", "10.0.0.40"}));
+
+  const Run refusing =
+      ctl({"faults", "10.0.0.20", R"({"paths": [{"path": "lan0/hardware/channel", "write": 4}]})"});
+  ASSERT_EQ(refusing.exitCode, 0) << refusing.errors;
+  EXPECT_THAT(refusing.output, HasSubstr("refuses writing lan0/hardware/channel"));
+  const EnvironmentChanges password{{"WBU_PASSWORD", "forklift"}};
+  const Run refused = wbu({"set", "10.0.0.20", "channel=6"}, password);
+  EXPECT_EQ(refused.exitCode, 7) << refused.errors;
+  EXPECT_THAT(refused.errors, HasSubstr("refused the new channel"));
+
+  ASSERT_EQ(ctl({"faults", "10.0.0.20", R"({"paths": null})"}).exitCode, 0);
+  const Run set = wbu({"set", "10.0.0.20", "channel=6"}, password);
+  EXPECT_EQ(set.exitCode, 0) << set.errors;
+
+  const Run unknown = ctl({"remove", "10.0.0.99"});
+  EXPECT_EQ(unknown.exitCode, 1);
+  EXPECT_EQ(unknown.errors, "wbusim ctl: no bridge runs with the IP address 10.0.0.99\n");
+  EXPECT_EQ(simulator->stop(), 0);
+  EXPECT_FALSE(std::filesystem::exists(socket)) << "the socket goes with the simulator";
+}
+
 TEST_F(RealSegment, VersionAsksTheBridgeItself) {
   auto simulator = startSimulator(writeSegment(kSegment, "segment.json"));
   const auto passwordFile = directory.path() / "password";

@@ -200,8 +200,14 @@ TEST_F(SimulatedBridgeValues, PasswordChangeAndFactoryDefaults) {
   ASSERT_EQ(talk->GetPassword(&out, bstr("s3cret").get(), 0), S_OK);
   EXPECT_EQ(text(out), "s3cret");
   EXPECT_EQ(talk->ChangePassword(bstr("x").get(), bstr("public").get(), 0), WBU_E_FAILURE);
+  // The manager's reset to defaults: defaults, then a restart with the same password, then the
+  // factory password.
   ASSERT_EQ(talk->ResetToDefault(bstr("s3cret").get(), 0), S_OK);
+  ASSERT_EQ(talk->ResetWbu(bstr("s3cret").get(), 0), S_OK);
+  EXPECT_EQ(challenge("s3cret"), 1);
   EXPECT_EQ(challenge("public"), 0);
+  ASSERT_EQ(talk->GetPassword(&out, bstr("public").get(), 0), S_OK);
+  EXPECT_EQ(text(out), "public");
 }
 
 TEST_F(SimulatedBridgeValues, SwitchedOffBridgePassesTheChallengeAfterFifteenSeconds) {

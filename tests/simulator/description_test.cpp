@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <set>
 
 #include "engine/engine.h"
@@ -315,6 +316,35 @@ TEST(DescriptionFile, UpgradeExampleIsServableAndHasEachUpgradeFault) {
   EXPECT_TRUE(std::any_of(description.bridges.begin(), description.bridges.end(),
                           [](const BridgeConfig& bridge) { return describeFaults(bridge.faults) == "none"; }))
       << "one bridge takes upgrades without trouble";
+}
+
+// The documented segment for trying the manager turns every knob it is there to show.
+TEST(DescriptionFile, TrialsExampleIsServableAndTurnsEveryManagerKnob) {
+  const auto description = readDescriptionFile(EXAMPLE_TRIALS);
+  Engine engine(description.seed);
+  std::map<std::string, bool> turned;
+  for (const auto& bridge : description.bridges) {
+    EXPECT_NO_THROW(engine.add(bridge));
+    turned["signal"] |= bridge.signal.has_value();
+    turned["texts"] |= bridge.texts.eventLog && bridge.texts.roamLog && bridge.texts.forwardTable;
+    turned["rawSettings"] |= !bridge.rawSettings.empty();
+    turned["paths"] |= !bridge.faults.paths.empty();
+    turned["silentAfter for a time"] |= bridge.faults.silentAfter && bridge.faults.silentFor;
+    turned["discoveryOnly"] |= bridge.faults.discoveryOnly;
+    turned["hardware and bootCode"] |= !protocol::sameComponent(bridge.hardware, kDefaultHardware) &&
+                                       !protocol::sameComponent(bridge.bootCode, kDefaultBootCode);
+    for (const RequestFault& fault : bridge.faults.requests) {
+      turned["requests with a status"] |= fault.status.has_value();
+      turned["requests left silent"] |= !fault.status;
+      turned["requests by selector"] |= fault.selector.has_value();
+      turned["requests a number of times"] |= fault.times.has_value();
+    }
+  }
+  for (const char* knob : {"signal", "texts", "rawSettings", "paths", "silentAfter for a time",
+                           "discoveryOnly", "hardware and bootCode", "requests with a status",
+                           "requests left silent", "requests by selector", "requests a number of times"}) {
+    EXPECT_TRUE(turned[knob]) << knob;
+  }
 }
 
 }  // namespace

@@ -170,7 +170,7 @@ INSTANTIATE_TEST_SUITE_P(
         ValueCase{"lan0/encryption/encryption key 1", "0xG123456789", false},
         ValueCase{"lan0/hardware/ESSID", std::string(32, 'n'), true},
         ValueCase{"lan0/hardware/ESSID", std::string(33, 'n'), false},
-        ValueCase{"lan0/hardware/ESSID", "", false},
+        ValueCase{"lan0/hardware/ESSID", "", true},
         ValueCase{"lan0/hardware/station name", std::string(33, 'n'), false},
         ValueCase{"lan0/hardware/mac address", "02:00:5E:00:00:01", true},
         ValueCase{"lan0/hardware/mac address", "01:00:5E:00:00:01", false},
@@ -254,7 +254,9 @@ TEST_F(Values, NewPasswordCountsFromTheNextRequest) {
   EXPECT_THAT(eventLog(), HasSubstr("system/configure/password changed\n"));
 }
 
-TEST_F(Values, DefaultsRestoreTheFactoryConfigurationAndPasswordAndRestart) {
+// As a unit takes its stored settings at the next start, so it takes its factory ones: the
+// manager restores defaults and then restarts the unit with the password it already used.
+TEST_F(Values, DefaultsAreStoredAndTakeEffectAtTheNextRestart) {
   ASSERT_EQ(set({item("lan0/hardware/channel", "9"), item("lan0/ip/ip address", "10.9.8.7"),
                  item("system/configure/password", "harbour")}),
             0);
@@ -264,12 +266,22 @@ TEST_F(Values, DefaultsRestoreTheFactoryConfigurationAndPasswordAndRestart) {
   ASSERT_EQ(restarted->ip, (IpAddress{10, 9, 8, 7}));
 
   EXPECT_THAT(askWithPassword(20, {}, "harbour"), ElementsAre(0));
-  EXPECT_THAT(get({"lan0/hardware/channel", "lan0/ip/ip address", "system/configure/password"}, "public"),
-              ElementsAre("1", formatIp(config.ip), "public"));
+  EXPECT_THAT(eventLog(), HasSubstr("factory defaults stored, in effect after the next restart"));
+  EXPECT_THAT(askWithPassword(16, {}, "public"), ElementsAre(1))
+      << "the old password holds until the restart";
+  EXPECT_THAT(get({"lan0/hardware/channel", "lan0/ip/ip address", "system/configure/password"}, "harbour"),
+              ElementsAre("1", formatIp(config.ip), "public"))
+      << "reads show what is stored";
+  const auto beforeRestart = discover();
+  ASSERT_TRUE(beforeRestart);
+  EXPECT_EQ(beforeRestart->ip, (IpAddress{10, 9, 8, 7})) << "the unit still runs with its old settings";
+
+  ASSERT_THAT(askWithPassword(0, {}, "harbour"), ElementsAre(0));
+  EXPECT_THAT(askWithPassword(16, {}, "harbour"), ElementsAre(1));
+  EXPECT_EQ(get({"lan0/hardware/channel"}, "public").at(0), "1");
   const auto defaulted = discover();
   ASSERT_TRUE(defaulted);
-  EXPECT_EQ(defaulted->ip, config.ip) << "defaults take effect at once";
-  EXPECT_THAT(eventLog(), HasSubstr("factory defaults restored"));
+  EXPECT_EQ(defaulted->ip, config.ip);
 }
 
 TEST_F(Values, DescribedSettingsArePartOfTheFactoryConfiguration) {
@@ -279,6 +291,7 @@ TEST_F(Values, DescribedSettingsArePartOfTheFactoryConfiguration) {
   EXPECT_THAT(get({"lan0/hardware/channel", "lan0/hardware/enable encryption"}), ElementsAre("6", "yes"));
   ASSERT_EQ(set({item("lan0/hardware/channel", "2")}), 0);
   ASSERT_THAT(askWithPassword(20), ElementsAre(0));
+  ASSERT_THAT(askWithPassword(0), ElementsAre(0));
   EXPECT_EQ(get1("lan0/hardware/channel"), "6");
 }
 
@@ -359,6 +372,7 @@ TEST_F(Values, ChannelZeroBridgeReadsZeroUntilRepairedAndAgainAfterDefaults) {
   EXPECT_EQ(set({item("lan0/hardware/channel", "6")}), 0);
   EXPECT_EQ(get1("lan0/hardware/channel"), "6");
   ASSERT_THAT(askWithPassword(20), ElementsAre(0));
+  ASSERT_THAT(askWithPassword(0), ElementsAre(0));
   EXPECT_EQ(get1("lan0/hardware/channel"), "0");
 }
 
