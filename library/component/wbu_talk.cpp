@@ -151,7 +151,8 @@ HRESULT WbuTalk::GetFirmwareVersionEx(BSTR* retVersion, BSTR password, INT devic
 HRESULT WbuTalk::readValue(BSTR* out, BSTR password, INT index, protocol::PathItem item) {
   const auto* record = device(index);
   if (record == nullptr || out == nullptr) return WBU_E_FAILURE;
-  const device::ValueRead read = device::readValue(state_.session, record->id, com::toAnsi(password), std::move(item));
+  const device::ValueRead read =
+      device::readValue(state_.session, record->id, com::toAnsi(password), std::move(item));
   return read.status == protocol::Status::Success ? returnText(out, read.value) : WBU_E_FAILURE;
 }
 
@@ -165,13 +166,13 @@ HRESULT WbuTalk::writeValue(BSTR value, BSTR password, INT index, protocol::Path
              : WBU_E_FAILURE;
 }
 
-#define WBU_READ_VALUE(method, path)                                  \
-  HRESULT WbuTalk::method(BSTR* ret, BSTR password, INT index) {      \
-    return readValue(ret, password, index, device::pathItem(path));   \
+#define WBU_READ_VALUE(method, path)                                \
+  HRESULT WbuTalk::method(BSTR* ret, BSTR password, INT index) {    \
+    return readValue(ret, password, index, device::pathItem(path)); \
   }
-#define WBU_WRITE_VALUE(method, path)                                 \
-  HRESULT WbuTalk::method(BSTR str, BSTR password, INT index) {       \
-    return writeValue(str, password, index, device::pathItem(path));  \
+#define WBU_WRITE_VALUE(method, path)                                \
+  HRESULT WbuTalk::method(BSTR str, BSTR password, INT index) {      \
+    return writeValue(str, password, index, device::pathItem(path)); \
   }
 
 WBU_READ_VALUE(GetESSID, device::paths::kEssid)
@@ -269,14 +270,15 @@ HRESULT WbuTalk::ReadForwardTable(BSTR* ret, INT deviceIndex) {
 HRESULT WbuTalk::ClearEventLog(INT deviceIndex) {
   const auto* record = device(deviceIndex);
   if (record == nullptr) return WBU_E_FAILURE;
-  return device::clearEventLog(state_.session, record->id) == protocol::Status::Success ? S_OK : WBU_E_FAILURE;
+  return device::clearEventLog(state_.session, record->id) == protocol::Status::Success ? S_OK
+                                                                                        : WBU_E_FAILURE;
 }
 
-HRESULT WbuTalk::rssi(INT index, device::RssiOperation operation, INT* retval, device::RssiStatistics* statistics) {
+HRESULT WbuTalk::rssi(INT index, device::RssiOperation operation, INT* retval,
+                      device::RssiStatistics* statistics) {
   const auto* record = device(index);
   if (record == nullptr || retval == nullptr) return WBU_E_FAILURE;
-  const device::RssiAnswer answer =
-      device::rssi(state_.session, record->id, operation);
+  const device::RssiAnswer answer = device::rssi(state_.session, record->id, operation);
   *retval = static_cast<INT>(answer.outcome);
   if (statistics != nullptr) *statistics = answer.statistics;
   return S_OK;
@@ -294,13 +296,12 @@ HRESULT WbuTalk::GetRSSI_Clear(INT device_index, INT* retval) {
   return rssi(device_index, device::RssiOperation::Clear, retval, nullptr);
 }
 
-HRESULT WbuTalk::GetRSSI_GetStats(INT device_index, INT* lastpkdrssi, INT* tcount, INT* tmin, INT* tavg, INT* tmax,
-                                  INT* wcount, INT* wmin, INT* wavg, INT* wmax, INT* retval) {
+HRESULT WbuTalk::GetRSSI_GetStats(INT device_index, INT* lastpkdrssi, INT* tcount, INT* tmin, INT* tavg,
+                                  INT* tmax, INT* wcount, INT* wmin, INT* wavg, INT* wmax, INT* retval) {
   INT* const outputs[] = {lastpkdrssi, tcount, tmin, tavg, tmax, wcount, wmin, wavg, wmax};
   if (std::find(std::begin(outputs), std::end(outputs), nullptr) != std::end(outputs)) return WBU_E_FAILURE;
   device::RssiStatistics statistics;
-  const HRESULT result =
-      rssi(device_index, device::RssiOperation::Statistics, retval, &statistics);
+  const HRESULT result = rssi(device_index, device::RssiOperation::Statistics, retval, &statistics);
   if (result != S_OK) return result;
   *lastpkdrssi = statistics.lastPacket;
   *tcount = statistics.totalCount;
@@ -317,20 +318,23 @@ HRESULT WbuTalk::GetRSSI_GetStats(INT device_index, INT* lastpkdrssi, INT* tcoun
 HRESULT WbuTalk::GetSupportedChannelMap(INT device_index, BSTR passwd, INT* map, INT* retval) {
   const auto* record = device(device_index);
   if (record == nullptr || map == nullptr || retval == nullptr) return WBU_E_FAILURE;
-  const device::ChannelMap channels = device::supportedChannels(state_.session, record->id, com::toAnsi(passwd));
+  const device::ChannelMap channels =
+      device::supportedChannels(state_.session, record->id, com::toAnsi(passwd));
   *retval = channels.status;
   if (channels.status == 0) *map = channels.map;
   return S_OK;
 }
 
-
-HRESULT WbuTalk::FWUpgPrep(BSTR bstr_password, INT device_index, BSTR image_file, INT* num_update, INT* retval) {
+HRESULT WbuTalk::FWUpgPrep(BSTR bstr_password, INT device_index, BSTR image_file, INT* num_update,
+                           INT* retval) {
   const auto* record = device(device_index);
   if (record == nullptr || num_update == nullptr || retval == nullptr) return WBU_E_FAILURE;
   // File names take the platform's own encoding rather than the bridges' single-byte text.
-  const std::filesystem::path path(std::u16string(image_file == nullptr ? u"" : image_file, SysStringLen(image_file)));
+  const std::filesystem::path path(
+      std::u16string(image_file == nullptr ? u"" : image_file, SysStringLen(image_file)));
   const firmware::Upgrade::Prepared prepared =
-      upgrade_.prepare(state_.session, record->id, com::toAnsi(bstr_password), firmware::openImageFile(path));
+      upgrade_.prepare(state_.session, record->id, com::toAnsi(bstr_password),
+                       [&path] { return firmware::openImageFile(path); });
   if (prepared.result == UpgradeResult::Ready) *num_update = static_cast<INT>(prepared.components);
   *retval = static_cast<INT>(prepared.result);
   return S_OK;
@@ -339,11 +343,13 @@ HRESULT WbuTalk::FWUpgPrep(BSTR bstr_password, INT device_index, BSTR image_file
 HRESULT WbuTalk::FWUPGSeekComp(INT compidx_zerobased, INT device_index, BSTR passwd, INT* retval) {
   const auto* record = device(device_index);
   if (record == nullptr || retval == nullptr) return WBU_E_FAILURE;
-  *retval = static_cast<INT>(upgrade_.announce(state_.session, record->id, com::toAnsi(passwd), compidx_zerobased));
+  *retval =
+      static_cast<INT>(upgrade_.announce(state_.session, record->id, com::toAnsi(passwd), compidx_zerobased));
   return S_OK;
 }
 
-HRESULT WbuTalk::FWUPGUpload(INT compidx_zerobased, INT device_index, BSTR passwd, INT* percent, INT* retval) {
+HRESULT WbuTalk::FWUPGUpload(INT compidx_zerobased, INT device_index, BSTR passwd, INT* percent,
+                             INT* retval) {
   const auto* record = device(device_index);
   if (record == nullptr || percent == nullptr || retval == nullptr) return WBU_E_FAILURE;
   const firmware::Upgrade::Uploaded uploaded =

@@ -18,17 +18,20 @@ constexpr std::array<std::pair<device::ComponentSelector, UpgradeResult>, 4> kDe
 
 }  // namespace
 
-Upgrade::Prepared Upgrade::prepare(session::Session& session, std::uint32_t deviceId, std::string_view password,
-                                   std::unique_ptr<protocol::ImageSource> image) {
+Upgrade::Prepared Upgrade::prepare(session::Session& session, std::uint32_t deviceId,
+                                   std::string_view password,
+                                   const std::function<std::unique_ptr<protocol::ImageSource>()>& openImage) {
   Prepared prepared;
+  // The old image goes first, so that its file is never open beside the new one.
   image_.reset();
   updates_.clear();
-  auto opened = protocol::FirmwareImage::open(std::move(image));
+  auto opened = protocol::FirmwareImage::open(openImage());
   image_ = std::move(opened.image);  // kept whatever the outcome, until clean-up
   if (opened.code != protocol::ImageCode::Ok) return prepared;
 
   for (std::size_t i = 0; i < kDeviceQueries.size(); ++i) {
-    const device::ComponentQuery query = device::queryComponent(session, deviceId, password, kDeviceQueries[i].first);
+    const device::ComponentQuery query =
+        device::queryComponent(session, deviceId, password, kDeviceQueries[i].first);
     if (query.status != Status::Success) {
       prepared.result = kDeviceQueries[i].second;
       return prepared;
@@ -69,8 +72,8 @@ UpgradeResult Upgrade::announce(session::Session& session, std::uint32_t deviceI
                                               : UpgradeResult::AnnouncementRefused;
 }
 
-Upgrade::Uploaded Upgrade::upload(session::Session& session, std::uint32_t deviceId, std::string_view password,
-                                  std::int32_t number) {
+Upgrade::Uploaded Upgrade::upload(session::Session& session, std::uint32_t deviceId,
+                                  std::string_view password, std::int32_t number) {
   Uploaded uploaded;
   const protocol::ComponentRecord* record = component(number);
   if (record == nullptr || !image_) return uploaded;
@@ -80,9 +83,9 @@ Upgrade::Uploaded Upgrade::upload(session::Session& session, std::uint32_t devic
     return uploaded;
   }
   if (read.code != protocol::ImageCode::Ok) return uploaded;
-  const Status status =
-      session::request(session, deviceId, RequestCode::REQ_UPLOAD_BLOCK, session::passwordBody(password, block_))
-          .status;
+  const Status status = session::request(session, deviceId, RequestCode::REQ_UPLOAD_BLOCK,
+                                         session::passwordBody(password, block_))
+                            .status;
   if (status == Status::NoAnswer) {
     uploaded.result = UpgradeResult::BlockUnanswered;
   } else if (status != Status::Success) {
@@ -99,9 +102,9 @@ UpgradeResult Upgrade::confirm(session::Session& session, std::uint32_t deviceId
   std::array<std::uint8_t, 4> total{};
   protocol::putBe32(total, 0, checksumTotal_);
   checksumTotal_ = 0;
-  const Status status =
-      session::request(session, deviceId, RequestCode::REQ_FINAL_CHECKSUM, session::passwordBody(password, total))
-          .status;
+  const Status status = session::request(session, deviceId, RequestCode::REQ_FINAL_CHECKSUM,
+                                         session::passwordBody(password, total))
+                            .status;
   return status == Status::Success ? UpgradeResult::ChecksumAccepted : UpgradeResult::ChecksumRefused;
 }
 

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string_view>
 #include <vector>
@@ -26,8 +27,9 @@ class Upgrade {
     std::uint32_t percent = 0;  // when a block was sent
   };
 
+  // Closes the image of an earlier preparation before `openImage` opens the new one.
   Prepared prepare(session::Session& session, std::uint32_t deviceId, std::string_view password,
-                   std::unique_ptr<protocol::ImageSource> image);
+                   const std::function<std::unique_ptr<protocol::ImageSource>()>& openImage);
   UpgradeResult announce(session::Session& session, std::uint32_t deviceId, std::string_view password,
                          std::int32_t component);
   Uploaded upload(session::Session& session, std::uint32_t deviceId, std::string_view password,

@@ -12,7 +12,9 @@ bool admits(const protocol::DeviceTable& table, const protocol::DeviceRecord& re
 }
 
 protocol::Status discoveryPass(Session& session, protocol::DeviceTable& table) {
-  if (!session.sendDiscovery()) return protocol::Status::ReceiveFailed;
+  // A request that cannot be sent is reported there and no more: only the receive decides the
+  // pass, so a pass still waits out its silence and lists whatever answers.
+  session.sendDiscovery();
   std::array<std::uint8_t, protocol::kMaxDatagram> buffer{};
   for (;;) {
     const Session::Received received = session.receive(kDiscoverySilence, buffer);

@@ -1,6 +1,7 @@
 #include "session/session.h"
 
 #include <algorithm>
+#include <cerrno>
 
 namespace wbu::session {
 namespace {
@@ -35,13 +36,15 @@ Session::Received Session::receive(Micros timeout, std::span<std::uint8_t, proto
   return receiveBy(transport_->now() + timeout, buffer);
 }
 
-Session::Received Session::receiveBy(Micros deadline, std::span<std::uint8_t, protocol::kMaxDatagram> buffer) {
+Session::Received Session::receiveBy(Micros deadline,
+                                     std::span<std::uint8_t, protocol::kMaxDatagram> buffer) {
   // After ten passes without a usable datagram the last pass decides: a zero-length datagram
-  // counts as nothing received, a read error as a failure. The passes share one deadline.
+  // counts as nothing received, a read error as a failure. The passes share one deadline; a bad
+  // pass goes back to waiting, and a wait with no time left is a time-out, whatever came before.
   Received last{Received::Outcome::TimedOut, 0};
   for (int pass = 0; pass < kReceivePasses; ++pass) {
     const Micros remaining = deadline - transport_->now();
-    if (remaining <= Micros::zero()) break;
+    if (remaining <= Micros::zero()) return {Received::Outcome::TimedOut, 0};
     const ReceiveResult result = transport_->receive(remaining, buffer);
     switch (result.outcome) {
       case ReceiveResult::Outcome::TimedOut:
@@ -64,8 +67,8 @@ Session::Received Session::receiveBy(Micros deadline, std::span<std::uint8_t, pr
 }
 
 bool Session::sendPacket(std::span<const std::uint8_t> packet) {
-  if (!transport_) return false;
-  if (const int error = transport_->send(packet); error != 0) {
+  // Without a session there is no socket: the send fails as on a closed one, and says so.
+  if (const int error = transport_ ? transport_->send(packet) : EBADF; error != 0) {
     transport::reportError(diagnostics_, "sendto", error);
     return false;
   }
@@ -95,9 +98,9 @@ Session::ControlOutcome Session::controlPhase(std::uint32_t deviceId, protocol::
 Session::Exchanged Session::exchange(std::uint32_t deviceId, protocol::RequestCode code,
                                      std::span<const std::uint8_t> body, Micros timeout,
                                      std::span<std::uint8_t> reply) {
-  if (!transport_) return {Exchanged::Outcome::NotOpen, 0};
   if (body.size() > protocol::kMaxBody) return {Exchanged::Outcome::BodyTooLong, 0};
 
+  // Without a session the first send is what fails.
   switch (controlPhase(deviceId, code)) {
     case ControlOutcome::Accepted:
       break;
@@ -106,7 +109,7 @@ Session::Exchanged Session::exchange(std::uint32_t deviceId, protocol::RequestCo
     case ControlOutcome::Silent:
       return {Exchanged::Outcome::NoAnswer, 0};
     case ControlOutcome::SendFailed:
-      return {Exchanged::Outcome::SendFailed, 0};
+      return {isOpen() ? Exchanged::Outcome::SendFailed : Exchanged::Outcome::NotOpen, 0};
   }
 
   std::array<std::uint8_t, protocol::kMaxDatagram> buffer{};

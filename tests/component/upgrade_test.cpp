@@ -1,5 +1,8 @@
 // The upgrade methods against a bridge whose answers each test decides.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <numeric>
@@ -20,13 +23,15 @@ using protocol::ImageLayout;
 using transport::Micros;
 using Bytes = std::vector<std::uint8_t>;
 
-constexpr ComponentRecord kIdentity{.kind = 258, .component = protocol::SW_COMP_RMU_FILE,
-                                    .variant = protocol::SW_COPT_MAIN_NONE, .major = 1};
+constexpr ComponentRecord kIdentity{
+    .kind = 258, .component = protocol::SW_COMP_RMU_FILE, .variant = protocol::SW_COPT_MAIN_NONE, .major = 1};
 constexpr ComponentRecord kHardware{.kind = 256, .component = 0x1000, .variant = 0x2000, .major = 0x3000};
 constexpr ComponentRecord kProduct{.kind = 257, .component = 0x8002, .variant = 0x9000, .major = 0xA000};
 constexpr ComponentRecord kBoot{.kind = 258, .component = 0x1801, .variant = 0x2800, .major = 1};
-constexpr ComponentRecord kFirmware{.kind = 258, .component = 0x8805, .variant = 0x9800, .major = 1, .minor = 5};
-constexpr ComponentRecord kNewBoot{.kind = 258, .component = 0x1801, .variant = 0x2800, .major = 1, .minor = 1};
+constexpr ComponentRecord kFirmware{
+    .kind = 258, .component = 0x8805, .variant = 0x9800, .major = 1, .minor = 5};
+constexpr ComponentRecord kNewBoot{
+    .kind = 258, .component = 0x1801, .variant = 0x2800, .major = 1, .minor = 1};
 constexpr ComponentRecord kNewFirmware{.kind = 258, .component = 0x8805, .variant = 0x9800, .major = 2};
 
 constexpr auto code(UpgradeResult result) { return static_cast<INT>(result); }
@@ -63,7 +68,9 @@ class Upgrade : public TalkFixture {
  protected:
   void SetUp() override {
     bridge = bridgeAt({10, 0, 0, 3}, "0000007", 7);
-    bridge.answer = [this](std::uint8_t request, std::span<const std::uint8_t> body) { return answer(request, body); };
+    bridge.answer = [this](std::uint8_t request, std::span<const std::uint8_t> body) {
+      return answer(request, body);
+    };
     scanWith({&bridge});
     imagePath = directory.path() / "image.rmu";
     com::test::writeFile(imagePath, toString(protocol::buildImage(layout())));
@@ -181,7 +188,7 @@ TEST_F(Upgrade, PreparationFailures) {
        [&] {
          Bytes bytes = protocol::buildImage(damagedTree);
          protocol::putBe16(bytes, 42, 0xFFFF);  // the root claims 65535 records
-         std::uint32_t sum = 0;  // the whole-file checksum over the changed bytes
+         std::uint32_t sum = 0;                 // the whole-file checksum over the changed bytes
          for (std::size_t i = 24; i + 4 <= bytes.size(); i += 4) sum += *protocol::ByteReader(bytes).be32(i);
          protocol::putBe32(bytes, 20, sum);
          com::test::writeFile(imagePath, toString(bytes));
@@ -268,6 +275,42 @@ TEST_F(Upgrade, ImageFilesAreClosedByCleanUpASecondPreparationAndRelease) {
   EXPECT_EQ(openDescriptors(), base + 1);
   other->Release();  // an upgrade left open ends with its object
   EXPECT_EQ(openDescriptors(), base);
+}
+
+// Caps the process's open files for one scope.
+class DescriptorLimit {
+ public:
+  explicit DescriptorLimit(rlim_t limit) {
+    ::getrlimit(RLIMIT_NOFILE, &previous_);
+    rlimit lowered = previous_;
+    lowered.rlim_cur = limit;
+    ok_ = ::setrlimit(RLIMIT_NOFILE, &lowered) == 0;
+  }
+  DescriptorLimit(const DescriptorLimit&) = delete;
+  DescriptorLimit& operator=(const DescriptorLimit&) = delete;
+  ~DescriptorLimit() { ::setrlimit(RLIMIT_NOFILE, &previous_); }
+  bool ok() const { return ok_; }
+
+ private:
+  rlimit previous_{};
+  bool ok_ = false;
+};
+
+// With room for a single image file, a second preparation still opens its image: the first one
+// is closed before the new one is opened, not after.
+TEST_F(Upgrade, SecondPreparationClosesTheFirstImageBeforeOpeningTheNext) {
+  INT count = 0;
+  ASSERT_EQ(prepare(&count), code(UpgradeResult::Ready));
+  // Every descriptor below the lowest free one is taken, the first image's among them.
+  const int lowestFree = ::open("/dev/null", O_RDONLY);
+  ASSERT_GE(lowestFree, 0);
+  ::close(lowestFree);
+  DescriptorLimit limit(static_cast<rlim_t>(lowestFree));
+  ASSERT_TRUE(limit.ok());
+  ASSERT_LT(::open("/dev/null", O_RDONLY), 0);  // no room for a second file
+  count = 0;
+  EXPECT_EQ(prepare(&count), code(UpgradeResult::Ready));
+  EXPECT_EQ(count, 2);
 }
 
 TEST_F(Upgrade, InvalidIndexLeavesRetvalUntouched) {

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstring>
+#include <functional>
 
 #include "protocol/byte_reader.h"
 #include "scripted_bridge.h"
@@ -125,12 +127,13 @@ TEST_F(Exchange, IgnoredDatagramsDoNotStretchAnAttemptPastItsTimeOut) {
   struct Case {
     const char* what;
     bool answersControl;
-    Micros end;          // of the exchange
-    std::size_t sent;    // control and data requests
+    Micros end;        // of the exchange
+    std::size_t sent;  // control and data requests
   };
   // Silent: 150 control attempts of 0.1 s. Silent after control: one control attempt
   // (1 ms), then 15 data attempts of 1 s.
-  for (const Case c : {Case{"silent", false, Micros{15000000}, 150}, Case{"silent after control", true, Micros{15001000}, 16}}) {
+  for (const Case c : {Case{"silent", false, Micros{15000000}, 150},
+                       Case{"silent after control", true, Micros{15001000}, 16}}) {
     const Micros start = segment.now();
     const std::size_t sentBefore = segment.sent().size();
     ScriptedBridge bridge = device;
@@ -235,6 +238,80 @@ TEST_F(Exchange, ZeroLengthDatagramsAndReadErrorsAreSkippedTenPassesAtMost) {
   EXPECT_EQ(received.length, 3u);
 }
 
+// The segment's socket, but its next reads can be made to fail only as their wait runs out, as
+// when an error (a refused port, say) reaches the socket just at the end of the time-out.
+class ReadErrorsAtTheDeadline final : public transport::Network {
+ public:
+  explicit ReadErrorsAtTheDeadline(transport::VirtualSegment& segment)
+      : segment_(segment), network_(segment.network()) {}
+
+  void failNextReads(int count) { failing_ += count; }
+
+  transport::OpenResult open(transport::Diagnostics& diagnostics) override {
+    transport::OpenResult opened = network_->open(diagnostics);
+    if (opened.transport) opened.transport = std::make_unique<Port>(*this, std::move(opened.transport));
+    return opened;
+  }
+
+ private:
+  class Port final : public transport::Transport {
+   public:
+    Port(ReadErrorsAtTheDeadline& owner, std::unique_ptr<transport::Transport> inner)
+        : owner_(owner), inner_(std::move(inner)) {}
+    int send(std::span<const std::uint8_t> datagram) override { return inner_->send(datagram); }
+    ReceiveResult receive(Micros timeout, std::span<std::uint8_t> buffer) override {
+      if (owner_.failing_ == 0) return inner_->receive(timeout, buffer);
+      --owner_.failing_;
+      owner_.segment_.clock().advanceTo(now() + timeout);
+      return {ReceiveResult::Outcome::ReadFailed, 0, ECONNREFUSED};
+    }
+    Micros now() const override { return inner_->now(); }
+
+   private:
+    ReadErrorsAtTheDeadline& owner_;
+    std::unique_ptr<transport::Transport> inner_;
+  };
+
+  transport::VirtualSegment& segment_;
+  std::unique_ptr<transport::Network> network_;
+  int failing_ = 0;
+};
+
+// A read error is no datagram: the receive goes back to waiting, so one that comes as the time-out
+// runs out leaves a time-out, not a failure. Only ten bad passes in a row make the receive fail.
+TEST_F(Exchange, ReadErrorAsTheWaitRunsOutIsATimeOut) {
+  session.close();  // the port is this session's now
+  ReadErrorsAtTheDeadline faulty(segment);
+  Session late(faulty, diagnostics);
+  ASSERT_EQ(late.open(), Session::OpenOutcome::Opened);
+
+  std::array<std::uint8_t, protocol::kMaxDatagram> buffer{};
+  faulty.failNextReads(1);
+  const Micros start = segment.now();
+  EXPECT_EQ(late.receive(Micros{100000}, buffer).outcome, Session::Received::Outcome::TimedOut);
+  EXPECT_EQ(segment.now() - start, Micros{100000});
+  EXPECT_THAT(diagnostics.standardError, HasSubstr("recvfrom: "));
+
+  // The wait for the first data reply ends that way; the second data attempt is answered.
+  device.answersData = false;
+  auto answer = device.responder();
+  segment.attach([&](std::span<const std::uint8_t> datagram, Micros now) {
+    const bool data = datagram.size() > 20 && datagram[20] != 2;
+    if (data && device.dataRequestBodies.empty()) faulty.failNextReads(1);
+    auto replies = answer(datagram, now);
+    if (data) device.answersData = true;
+    return replies;
+  });
+  reply.assign(100, 0xEE);
+  const std::vector<std::uint8_t> body{'p', 0, 108};
+  const Micros exchangeStart = segment.now();
+  const auto result = late.exchange(kDevice, RequestCode::REQ_GET_COMPONENT, body, Micros{1000000}, reply);
+  EXPECT_EQ(result.outcome, Session::Exchanged::Outcome::Answered);
+  EXPECT_EQ(device.dataRequestBodies.size(), 2u);
+  // Control round trip, the first data attempt's whole second, the second data round trip.
+  EXPECT_EQ(segment.now() - exchangeStart, Micros{1000} + Micros{1000000} + Micros{1000});
+}
+
 TEST_F(Exchange, SequenceNumbersRunOnAcrossSessions) {
   session.sendDiscovery();
   const auto first = PacketView::read(segment.sent().back())->sequence;
@@ -251,6 +328,32 @@ TEST_F(Exchange, ClosedSessionOrOverlongBodySendsNothing) {
             Session::Exchanged::Outcome::BodyTooLong);
   session.close();
   EXPECT_EQ(exchange().outcome, Session::Exchanged::Outcome::NotOpen);
+  EXPECT_TRUE(segment.sent().empty());
+}
+
+// Without a session there is no socket to send on: every request fails at its first send, and
+// that failure is reported like any other.
+TEST_F(Exchange, ClosedSessionFailsAtTheFirstSendWithItsReport) {
+  session.close();
+  const std::string report = std::string("sendto: ") + std::strerror(EBADF) + "\n";
+  struct Case {
+    const char* what;
+    std::function<bool()> fails;
+  };
+  const Case cases[] = {
+      {"exchange", [&] { return exchange().outcome == Session::Exchanged::Outcome::NotOpen; }},
+      {"request",
+       [&] {
+         return request(session, kDevice, RequestCode::REQ_RESET, passwordBody("pw")).status ==
+                protocol::Status::NoAnswer;
+       }},
+      {"discovery", [&] { return !session.sendDiscovery(); }},
+  };
+  for (const Case& c : cases) {
+    diagnostics.standardError.clear();
+    EXPECT_TRUE(c.fails()) << c.what;
+    EXPECT_EQ(diagnostics.standardError, report) << c.what;
+  }
   EXPECT_TRUE(segment.sent().empty());
 }
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstring>
 
 #include "protocol/serial_id.h"
 #include "scripted_bridge.h"
@@ -120,6 +121,20 @@ TEST_F(Scan, NoSessionFailsWithAnEmptyTable) {
   session.close();
   EXPECT_EQ(scan(session, table), Status::ReceiveFailed);
   EXPECT_EQ(table.size(), 0u);
+}
+
+// Only receive errors fail a pass: one whose request cannot be sent reports it and still waits
+// out its silence, and the scan lists whatever answered.
+TEST_F(Scan, UnsentDiscoveryRequestIsReportedAndThePassGoesOn) {
+  segment.failSends(ENETUNREACH);
+  // An answer that reaches the workstation anyway, 1 s in.
+  segment.deliverAt(Micros{1000000},
+                    protocol::buildDiscoveryAnswer({bridge({10, 0, 0, 3}, "0000003")}, session.hostId(), 1));
+  EXPECT_EQ(scan(session, table), Status::Success);
+  EXPECT_THAT(serials(table), ::testing::ElementsAre("0000003"));
+  EXPECT_EQ(segment.now(), Micros{1000000 + 3 * 2000000});
+  const std::string report = std::string("sendto: ") + std::strerror(ENETUNREACH) + "\n";
+  EXPECT_EQ(diagnostics.standardError, report + report + report);
 }
 
 class ScanOnTheProtocolEndpoint : public SegmentFixture {
