@@ -1,0 +1,92 @@
+// Tarnwell: the desktop manager of wireless LAN bridges.
+#include <QApplication>
+#include <QMessageBox>
+#include <QSocketNotifier>
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+
+#include "caller/talk_worker.h"
+#include "com/activation.h"
+#include "core/texts.h"
+#include "instance/instance_marker.h"
+#include "language/language_dll.h"
+#include "windows/desktop_opener.h"
+#include "windows/fatal_exit.h"
+#include "windows/main_window.h"
+#include "windows/window_texts.h"
+
+namespace {
+
+using namespace wbu::manager;
+
+constexpr int32_t kTitle = 12100;
+constexpr int32_t kNotRegisteredTitle = 12545;
+constexpr int32_t kNotRegistered = 12546;
+constexpr int32_t kReinstall = 12547;
+constexpr int kComponentMissingExit = 2;
+
+HRESULT createTalk(wbu::IWbuTalk** talk) {
+  void* object = nullptr;
+  const HRESULT result = wbu::com::createInstance(wbu::CLSID_WbuTalk, wbu::IID_IWbuTalk, &object);
+  *talk = static_cast<wbu::IWbuTalk*>(object);
+  return result;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QApplication application(argc, argv);
+  // One copy a user: a second one asks the first to come to the front and ends unseen.
+  using wbu::platform::InstanceMarker;
+  InstanceMarker marker;
+  auto claim = InstanceMarker::claim(wbu::platform::kInstanceMarkerName);
+  if (std::holds_alternative<wbu::platform::SecondInstance>(claim)) return EXIT_SUCCESS;
+  if (const auto* error = std::get_if<wbu::platform::InstanceError>(&claim)) {
+    std::cerr << "tarnwell: runs without its single-instance marker: " << error->describe() << "\n";
+  } else {
+    marker = std::move(std::get<InstanceMarker>(claim));
+  }
+
+  wbu::platform::LanguageDll language;
+  TextSource texts(language);
+  const TextLookup GetText = [&texts](int32_t id) { return texts.GetText(id); };
+  QApplication::setApplicationDisplayName(uiText(GetText, kTitle));
+
+  TalkWorker worker(&createTalk);
+  if (FAILED(worker.creation())) {
+    QMessageBox::warning(nullptr, uiText(GetText, kNotRegisteredTitle),
+                         shownText(GetText(kNotRegistered) + "WBUCORE.DLL\r\n" + GetText(kReinstall)));
+    marker.release();
+    return kComponentMissingExit;
+  }
+
+  FatalExit fatal([&marker] { marker.release(); });
+  DesktopOpener opener;
+  const std::filesystem::path folder = wbu::platform::LanguageDll::programFolder();
+  ManagerContext context{
+      .state = {},
+      .GetText = GetText,
+      .Talk = worker.talk(),
+      .fatal = fatal,
+      .opener = opener,
+      .programFolder = folder.string(),
+      .fileExists = [](const std::string& path) { return std::filesystem::is_regular_file(path); }};
+  MainWindow window(context);
+  std::optional<QSocketNotifier> raiseRequests;
+  if (marker.holds()) {
+    raiseRequests.emplace(marker.listeningDescriptor(), QSocketNotifier::Read);
+    QObject::connect(&*raiseRequests, &QSocketNotifier::activated, &window, [&] {
+      if (marker.takeRequest() != wbu::platform::InstanceRequest::Raise) return;
+      window.setWindowState(window.windowState() & ~Qt::WindowMinimized);
+      window.show();
+      window.raise();
+      window.activateWindow();
+    });
+  }
+  window.show();
+  window.activateWindow();
+  const int exitCode = QApplication::exec();
+  marker.release();
+  return exitCode;
+}

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "component/iwbutalk.h"
+#include "core/device_settings.h"
+#include "core/fatal_stop.h"
+#include "core/help.h"
+#include "core/text_lookup.h"
+
+namespace wbu::manager {
+
+// What the windows of one run share: the state of the run, the texts, the one Talk object, and
+// the ways out to the fatal stop and the document viewer.
+struct ManagerContext {
+  ManagerState state;
+  TextLookup GetText;
+  IWbuTalk& Talk;
+  FatalStop& fatal;
+  DocumentOpener& opener;
+  std::string programFolder;  // UTF-8; where the user guide lies
+  FileExists fileExists;
+};
+
+}  // namespace wbu::manager
