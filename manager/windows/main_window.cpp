@@ -157,6 +157,7 @@ void MainWindow::Refresh() {
   cmdRefresh_->setEnabled(true);
   cmdClose_->setEnabled(true);
   cmdHelp_->setEnabled(true);
+  emit refreshed();
 }
 
 void MainWindow::RefreshWithoutRescan() {

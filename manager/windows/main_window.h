@@ -43,6 +43,10 @@ class MainWindow : public QWidget {
   void Info();
   void Help();
 
+ signals:
+  // A scan and the list built from it are complete.
+  void refreshed();
+
  protected:
   bool event(QEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;

@@ -83,6 +83,20 @@ class Process {
     return *exitCode_;
   }
 
+  // Waits until the process ends or the wait runs out; true when it ended.
+  bool waitForExit(std::chrono::milliseconds limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (!exitCode_ && !finished()) {
+      if (std::chrono::steady_clock::now() >= deadline) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+  }
+
+  void kill(int signal) {
+    if (!exitCode_) ::kill(pid_, signal);
+  }
+
   int stop() {
     if (!exitCode_) ::kill(pid_, SIGTERM);
     return wait();

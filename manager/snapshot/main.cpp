@@ -1,0 +1,73 @@
+// tarnwell-snapshot FILE.png: the main window after its first scan, drawn offscreen into a
+// picture, for the demonstration on machines without a display and for the user guide.
+#include <QApplication>
+#include <QPixmap>
+#include <QTest>
+#include <filesystem>
+#include <iostream>
+
+#include "caller/talk_worker.h"
+#include "com/activation.h"
+#include "core/texts.h"
+#include "language/language_dll.h"
+#include "windows/desktop_opener.h"
+#include "windows/fatal_exit.h"
+#include "windows/main_window.h"
+#include "windows/window_texts.h"
+
+namespace {
+
+using namespace wbu::manager;
+
+HRESULT createTalk(wbu::IWbuTalk** talk) {
+  void* object = nullptr;
+  const HRESULT result = wbu::com::createInstance(wbu::CLSID_WbuTalk, wbu::IID_IWbuTalk, &object);
+  *talk = static_cast<wbu::IWbuTalk*>(object);
+  return result;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::cerr << "usage: tarnwell-snapshot FILE.png (run with QT_QPA_PLATFORM=offscreen without a display)\n";
+    return 2;
+  }
+  QApplication application(argc, argv);
+  wbu::platform::LanguageDll language;
+  TextSource texts(language);
+  const TextLookup GetText = [&texts](int32_t id) { return texts.GetText(id); };
+  QApplication::setApplicationDisplayName(uiText(GetText, 12100));
+  TalkWorker worker(&createTalk);
+  if (FAILED(worker.creation())) {
+    std::cerr << "tarnwell-snapshot: cannot create the WbuTalk component: "
+              << wbu::com::describeHResult(worker.creation()) << "\n";
+    return 1;
+  }
+  FatalExit fatal({});
+  DesktopOpener opener;
+  ManagerContext context{
+      .state = {},
+      .GetText = GetText,
+      .Talk = worker.talk(),
+      .fatal = fatal,
+      .opener = opener,
+      .programFolder = wbu::platform::LanguageDll::programFolder().string(),
+      .fileExists = [](const std::string& path) { return std::filesystem::is_regular_file(path); }};
+  MainWindow window(context);
+  bool refreshed = false;
+  QObject::connect(&window, &MainWindow::refreshed, [&refreshed] { refreshed = true; });
+  window.show();
+  window.activateWindow();
+  // The first activation scans.
+  if (!QTest::qWaitFor([&] { return refreshed; }, 60000)) {
+    std::cerr << "tarnwell-snapshot: the first scan did not run to its end\n";
+    return 1;
+  }
+  if (!window.grab().save(QString::fromLocal8Bit(argv[1]))) {
+    std::cerr << "tarnwell-snapshot: cannot write " << argv[1] << "\n";
+    return 1;
+  }
+  std::cout << argv[1] << "\n";
+  return 0;
+}
