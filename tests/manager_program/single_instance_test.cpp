@@ -152,5 +152,37 @@ TEST_F(SingleInstance, AKilledFirstCopyLeavesNothingThatKeepsTheNextOneOut) {
   EXPECT_FALSE(next->waitForExit(0ms)) << "it runs as the first copy";
 }
 
+// The two ways the program ends on its own, each after its box: the network layer fails (here: the
+// host port is taken), or the component is not registered. Either way the marker goes with it.
+TEST_F(SingleInstance, AFailingNetworkAndAMissingComponentEndTheProgramAfterTheirBox) {
+  struct Case {
+    const char* title;
+    EnvironmentChanges change;
+    int exitCode;
+  };
+  const std::string hostPort =
+      environment.at("WBU_ENDPOINT")->substr(std::string("127.255.255.255:").size(), 5);
+  // A simulator with no bridges, bound to the program's host port.
+  Process holder({WBUSIM_PROGRAM, "--count", "0"}, {{"WBU_ENDPOINT", "127.255.255.255:1:" + hostPort}},
+                 directory.path(), "holder");
+  ASSERT_TRUE(holder.waitForOutput("wbusim: serving")) << holder.errors();
+  for (const Case& c :
+       {Case{"System Error", {}, 3},
+        Case{"DLL not registered", {{"WBU_REGISTRY", (directory.path() / "empty.txt").string()}}, 2}}) {
+    SCOPED_TRACE(c.title);
+    EnvironmentChanges changed = environment;
+    for (const auto& [name, value] : c.change) changed[name] = value;
+    Process copy({TARNWELL_PROGRAM}, changed, directory.path(), "ending");
+    ASSERT_TRUE(waitFor([&] { return !windowsNamed(std::string(c.title) + ".*").empty(); })) << copy.errors();
+    xdotool({"key", "--window", windowsNamed(std::string(c.title) + ".*").front(), "Return"});
+    ASSERT_TRUE(copy.waitForExit(10s));
+    EXPECT_EQ(copy.wait(), c.exitCode);
+  }
+  holder.kill(SIGKILL);
+  auto next = tarnwell("next");
+  EXPECT_TRUE(waitFor([&] { return !windowsNamed("Tarnwell").empty(); }))
+      << "no marker was left" << next->errors();
+}
+
 }  // namespace
 }  // namespace wbu::testing
