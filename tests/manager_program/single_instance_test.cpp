@@ -39,6 +39,11 @@ class SingleInstance : public ::testing::Test {
     ASSERT_TRUE(waitFor([&] { return xdotool({"getmouselocation"}).exitCode == 0; })) << "Xvfb did not start";
   }
 
+  // Xvfb cleans up its display lock when asked to end.
+  void TearDown() override {
+    if (xvfb) xvfb->stop();
+  }
+
   struct Result {
     int exitCode;
     std::string output;
