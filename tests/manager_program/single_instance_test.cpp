@@ -108,7 +108,7 @@ class SingleInstance : public ::testing::Test {
   // The main window of the one running copy, once its first scan (no bridge answers: 6 s) is
   // over and the progress window gone.
   std::string mainWindowAfterTheScan(Process& copy) {
-    EXPECT_TRUE(waitFor([&] { return !windowsNamed("Tarnwell").empty(); })) << copy.errors();
+    EXPECT_TRUE(waitFor([&] { return programWindows().size() == 2; })) << "no progress window" << copy.errors();
     EXPECT_TRUE(waitFor([&] { return programWindows().size() == 1; })) << copy.errors();
     const auto windows = programWindows();
     return windows.size() == 1 ? windows.front() : std::string();
