@@ -26,13 +26,6 @@ namespace {
 
 using namespace wbu::manager;
 
-HRESULT createTalk(wbu::IWbuTalk** talk) {
-  void* object = nullptr;
-  const HRESULT result = wbu::com::createInstance(wbu::CLSID_WbuTalk, wbu::IID_IWbuTalk, &object);
-  *talk = static_cast<wbu::IWbuTalk*>(object);
-  return result;
-}
-
 // Paints of a widget, counted.
 class PaintWatch : public QObject {
  public:
@@ -56,7 +49,7 @@ int main(int argc, char** argv) {
   QApplication application(argc, argv);
   wbu::platform::LanguageDll language;
   TextSource texts(language);
-  TalkWorker worker(&createTalk);
+  TalkWorker worker(&createTalkByActivation);
   if (FAILED(worker.creation())) {
     std::cerr << "tarnwell-bench: cannot create WbuTalk: " << wbu::com::describeHResult(worker.creation())
               << "\n";

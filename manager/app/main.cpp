@@ -7,7 +7,6 @@
 #include <iostream>
 
 #include "caller/talk_worker.h"
-#include "com/activation.h"
 #include "core/texts.h"
 #include "instance/instance_marker.h"
 #include "language/language_dll.h"
@@ -25,13 +24,6 @@ constexpr int32_t kNotRegisteredTitle = 12545;
 constexpr int32_t kNotRegistered = 12546;
 constexpr int32_t kReinstall = 12547;
 constexpr int kComponentMissingExit = 2;
-
-HRESULT createTalk(wbu::IWbuTalk** talk) {
-  void* object = nullptr;
-  const HRESULT result = wbu::com::createInstance(wbu::CLSID_WbuTalk, wbu::IID_IWbuTalk, &object);
-  *talk = static_cast<wbu::IWbuTalk*>(object);
-  return result;
-}
 
 }  // namespace
 
@@ -53,7 +45,7 @@ int main(int argc, char** argv) {
   const TextLookup GetText = [&texts](int32_t id) { return texts.GetText(id); };
   QApplication::setApplicationDisplayName(uiText(GetText, kTitle));
 
-  TalkWorker worker(&createTalk);
+  TalkWorker worker(&createTalkByActivation);
   if (FAILED(worker.creation())) {
     QMessageBox::warning(nullptr, uiText(GetText, kNotRegisteredTitle),
                          shownText(GetText(kNotRegistered) + "WBUCORE.DLL\r\n" + GetText(kReinstall)));

@@ -6,6 +6,8 @@
 #include <future>
 #include <stdexcept>
 
+#include "com/activation.h"
+
 namespace wbu::manager {
 
 // IWbuTalk whose every method runs on the worker thread. It is not a COM object of its own: it
@@ -254,6 +256,13 @@ class ThreadedTalk final : public IWbuTalk {
 
   TalkWorker& worker_;
 };
+
+HRESULT createTalkByActivation(IWbuTalk** talk) {
+  void* object = nullptr;
+  const HRESULT result = com::createInstance(CLSID_WbuTalk, IID_IWbuTalk, &object);
+  *talk = static_cast<IWbuTalk*>(object);
+  return result;
+}
 
 TalkWorker::TalkWorker(Creator create) : thread_([this] { loop(); }) {
   std::promise<void> made;

@@ -63,4 +63,7 @@ class TalkWorker : public QObject {
   std::thread thread_;
 };
 
+// Makes the WbuTalk object from its registration, by class id, as every client does.
+HRESULT createTalkByActivation(IWbuTalk** talk);
+
 }  // namespace wbu::manager

@@ -15,18 +15,7 @@
 #include "windows/main_window.h"
 #include "windows/window_texts.h"
 
-namespace {
-
 using namespace wbu::manager;
-
-HRESULT createTalk(wbu::IWbuTalk** talk) {
-  void* object = nullptr;
-  const HRESULT result = wbu::com::createInstance(wbu::CLSID_WbuTalk, wbu::IID_IWbuTalk, &object);
-  *talk = static_cast<wbu::IWbuTalk*>(object);
-  return result;
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
   if (argc != 2) {
@@ -38,7 +27,7 @@ int main(int argc, char** argv) {
   TextSource texts(language);
   const TextLookup GetText = [&texts](int32_t id) { return texts.GetText(id); };
   QApplication::setApplicationDisplayName(uiText(GetText, 12100));
-  TalkWorker worker(&createTalk);
+  TalkWorker worker(&createTalkByActivation);
   if (FAILED(worker.creation())) {
     std::cerr << "tarnwell-snapshot: cannot create the WbuTalk component: "
               << wbu::com::describeHResult(worker.creation()) << "\n";

@@ -8,7 +8,6 @@
 #include <QTreeWidget>
 
 #include "caller/talk_worker.h"
-#include "com/activation.h"
 #include "core/texts.h"
 #include "process.h"
 #include "windows/main_window.h"
@@ -46,12 +45,7 @@ TEST(RealSegmentMainWindow, FirstStartScansTheLoopbackSegmentAndListsItsBridges)
   qputenv("WBU_ENDPOINT", QByteArray::fromStdString(endpoint));
   qputenv("WBU_REGISTRY", QByteArray::fromStdString(registry));
 
-  TalkWorker worker([](IWbuTalk** talk) {
-    void* object = nullptr;
-    const HRESULT result = com::createInstance(CLSID_WbuTalk, IID_IWbuTalk, &object);
-    *talk = static_cast<IWbuTalk*>(object);
-    return result;
-  });
+  TalkWorker worker(&createTalkByActivation);
   ASSERT_EQ(worker.creation(), S_OK);
   RecordingFatal fatal;
   NoViewer viewer;
