@@ -17,6 +17,7 @@
 #include "com/activation.h"
 #include "com/bstr.h"
 #include "core/texts.h"
+#include "keygen/qelvox_dll.h"
 #include "language/language_dll.h"
 #include "windows/desktop_opener.h"
 #include "windows/fatal_exit.h"
@@ -57,13 +58,15 @@ int main(int argc, char** argv) {
   }
   FatalExit fatal({});
   DesktopOpener opener;
+  wbu::platform::QelvoxDll keyLibrary;
   ManagerContext context{.state = {},
                          .GetText = [&texts](int32_t id) { return texts.GetText(id); },
                          .Talk = worker.talk(),
                          .fatal = fatal,
                          .opener = opener,
                          .programFolder = {},
-                         .fileExists = [](const std::string& path) { return std::filesystem::exists(path); }};
+                         .fileExists = [](const std::string& path) { return std::filesystem::exists(path); },
+      .keyLibrary = keyLibrary};
   MainWindow window(context);
   bool refreshed = false;
   QObject::connect(&window, &MainWindow::refreshed, [&refreshed] { refreshed = true; });

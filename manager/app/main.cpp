@@ -9,6 +9,7 @@
 #include "caller/talk_worker.h"
 #include "core/texts.h"
 #include "instance/instance_marker.h"
+#include "keygen/qelvox_dll.h"
 #include "language/language_dll.h"
 #include "windows/desktop_opener.h"
 #include "windows/fatal_exit.h"
@@ -56,6 +57,7 @@ int main(int argc, char** argv) {
   FatalExit fatal([&marker] { marker.release(); });
   DesktopOpener opener;
   const std::filesystem::path folder = wbu::platform::LanguageDll::programFolder();
+  wbu::platform::QelvoxDll keyLibrary;
   ManagerContext context{
       .state = {},
       .GetText = GetText,
@@ -63,7 +65,8 @@ int main(int argc, char** argv) {
       .fatal = fatal,
       .opener = opener,
       .programFolder = folder.string(),
-      .fileExists = [](const std::string& path) { return std::filesystem::is_regular_file(path); }};
+      .fileExists = [](const std::string& path) { return std::filesystem::is_regular_file(path); },
+      .keyLibrary = keyLibrary};
   MainWindow window(context);
   std::optional<QSocketNotifier> raiseRequests;
   if (marker.holds()) {

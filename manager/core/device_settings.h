@@ -52,6 +52,9 @@ struct ManagerState {
   std::string CurrentKey40;       // "1" to "4"
   std::string CurrentKey128;      // "1" to "4"
   std::string KeysFromString;     // "yes", "no", or empty until the key dialog's first OK
+
+  // The configuration dialog holds a session and the selected bridge samples its signal.
+  bool SignalMonitorOn = false;
 };
 
 // The entry at index; throws std::out_of_range outside 0-256, which only a programming error gives.

@@ -13,6 +13,8 @@ enum class MessageIcon { None, Exclamation, Information, Stop };
 
 enum class RetryCancelAnswer { Retry, Cancel };
 
+enum class OkCancelAnswer { Ok, Cancel };
+
 class UserInteraction {
  public:
   virtual ~UserInteraction() = default;
@@ -23,6 +25,9 @@ class UserInteraction {
   // A message box with the buttons Retry and Cancel.
   virtual RetryCancelAnswer askRetryCancel(const std::string& text, const std::string& title,
                                            MessageIcon icon) = 0;
+
+  // A message box with the buttons OK and Cancel, OK the default.
+  virtual OkCancelAnswer askOkCancel(const std::string& text, const std::string& title, MessageIcon icon) = 0;
 
   // A message box with an OK button.
   virtual void showMessage(const std::string& text, const std::string& title, MessageIcon icon) = 0;

@@ -9,6 +9,7 @@
 #include "caller/talk_worker.h"
 #include "com/activation.h"
 #include "core/texts.h"
+#include "keygen/qelvox_dll.h"
 #include "language/language_dll.h"
 #include "windows/desktop_opener.h"
 #include "windows/fatal_exit.h"
@@ -35,6 +36,7 @@ int main(int argc, char** argv) {
   }
   FatalExit fatal({});
   DesktopOpener opener;
+  wbu::platform::QelvoxDll keyLibrary;
   ManagerContext context{
       .state = {},
       .GetText = GetText,
@@ -42,7 +44,8 @@ int main(int argc, char** argv) {
       .fatal = fatal,
       .opener = opener,
       .programFolder = wbu::platform::LanguageDll::programFolder().string(),
-      .fileExists = [](const std::string& path) { return std::filesystem::is_regular_file(path); }};
+      .fileExists = [](const std::string& path) { return std::filesystem::is_regular_file(path); },
+      .keyLibrary = keyLibrary};
   MainWindow window(context);
   bool refreshed = false;
   QObject::connect(&window, &MainWindow::refreshed, [&refreshed] { refreshed = true; });

@@ -38,6 +38,13 @@ RetryCancelAnswer WindowInteraction::askRetryCancel(const std::string& text, con
   return box.exec() == QMessageBox::Retry ? RetryCancelAnswer::Retry : RetryCancelAnswer::Cancel;
 }
 
+OkCancelAnswer WindowInteraction::askOkCancel(const std::string& text, const std::string& title,
+                                              MessageIcon icon) {
+  QMessageBox box(boxIcon(icon), shownText(title), shownText(text), QMessageBox::Ok | QMessageBox::Cancel, owner_);
+  box.setDefaultButton(QMessageBox::Ok);
+  return box.exec() == QMessageBox::Ok ? OkCancelAnswer::Ok : OkCancelAnswer::Cancel;
+}
+
 void WindowInteraction::showMessage(const std::string& text, const std::string& title, MessageIcon icon) {
   QMessageBox box(boxIcon(icon), shownText(title), shownText(text), QMessageBox::Ok, owner_);
   box.exec();

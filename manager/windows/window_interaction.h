@@ -17,6 +17,7 @@ class WindowInteraction final : public UserInteraction {
   std::optional<std::string> askPassword() override;
   RetryCancelAnswer askRetryCancel(const std::string& text, const std::string& title,
                                    MessageIcon icon) override;
+  OkCancelAnswer askOkCancel(const std::string& text, const std::string& title, MessageIcon icon) override;
   void showMessage(const std::string& text, const std::string& title, MessageIcon icon) override;
 
  private:

@@ -3,9 +3,9 @@
 // Language.DLL from the program's own folder, loaded on the first lookup and kept loaded.
 
 #include <filesystem>
-#include <memory>
 
 #include "language/language_library.h"
+#include "module/optional_module.h"
 
 namespace wbu::platform {
 
@@ -24,15 +24,10 @@ class LanguageDll final : public LanguageLibrary {
   // The folder of the running program; empty when it cannot be told.
   static std::filesystem::path programFolder();
 
-  const std::filesystem::path& path() const { return path_; }
+  const std::filesystem::path& path() const { return module_.path(); }
 
  private:
-  struct ModuleCloser {
-    void operator()(void* module) const;
-  };
-
-  std::filesystem::path path_;
-  std::unique_ptr<void, ModuleCloser> module_;
+  OptionalModule module_;
 };
 
 }  // namespace wbu::platform

@@ -57,6 +57,9 @@ Step event(std::string event) { return {std::move(event), S_OK, {}, {}, false}; 
 std::string retryQuestion(const std::string& text, const std::string& title, const std::string& icon) {
   return "askRetryCancel(\"" + text + "\", \"" + title + "\", " + icon + ")";
 }
+std::string okCancelQuestion(const std::string& text, const std::string& title, const std::string& icon) {
+  return "askOkCancel(\"" + text + "\", \"" + title + "\", " + icon + ")";
+}
 std::string messageEvent(const std::string& text, const std::string& title, const std::string& icon) {
   return "showMessage(\"" + text + "\", \"" + title + "\", " + icon + ")";
 }
@@ -178,26 +181,42 @@ HRESULT ScriptedTalk::GetPassword(BSTR*, BSTR, INT) { return unexpected("GetPass
 HRESULT ScriptedTalk::GetApRefreshPeriod(BSTR*, BSTR, INT) { return unexpected("GetApRefreshPeriod"); }
 HRESULT ScriptedTalk::GetBroadcastStatus(BSTR*, BSTR, INT) { return unexpected("GetBroadcastStatus"); }
 HRESULT ScriptedTalk::GetRouteStatus(BSTR*, BSTR, INT) { return unexpected("GetRouteStatus"); }
-HRESULT ScriptedTalk::SetESSID(BSTR, BSTR, INT) { return unexpected("SetESSID"); }
-HRESULT ScriptedTalk::SetStationName(BSTR, BSTR, INT) { return unexpected("SetStationName"); }
+HRESULT ScriptedTalk::SetESSID(BSTR value, BSTR password, INT index) {
+  return answer(signature("SetESSID", value, password, index));
+}
+HRESULT ScriptedTalk::SetStationName(BSTR value, BSTR password, INT index) {
+  return answer(signature("SetStationName", value, password, index));
+}
 HRESULT ScriptedTalk::SetRadioOperationMode(BSTR, BSTR, INT) { return unexpected("SetRadioOperationMode"); }
 HRESULT ScriptedTalk::SetMacAddressStrEx(BSTR, BSTR, INT) { return unexpected("SetMacAddressStrEx"); }
 HRESULT ScriptedTalk::SetAntennaDiversityStatus(BSTR, BSTR, INT) {
   return unexpected("SetAntennaDiversityStatus");
 }
-HRESULT ScriptedTalk::SetTransmitRate(BSTR, BSTR, INT) { return unexpected("SetTransmitRate"); }
-HRESULT ScriptedTalk::SetMediaReservation(BSTR, BSTR, INT) { return unexpected("SetMediaReservation"); }
-HRESULT ScriptedTalk::SetEnableEncryptionStatus(BSTR, BSTR, INT) {
-  return unexpected("SetEnableEncryptionStatus");
+HRESULT ScriptedTalk::SetTransmitRate(BSTR value, BSTR password, INT index) {
+  return answer(signature("SetTransmitRate", value, password, index));
 }
-HRESULT ScriptedTalk::SetIpAddressStr(BSTR, BSTR, INT) { return unexpected("SetIpAddressStr"); }
-HRESULT ScriptedTalk::SetNetmaskStr(BSTR, BSTR, INT) { return unexpected("SetNetmaskStr"); }
-HRESULT ScriptedTalk::SetGatewayValue(BSTR, BSTR, INT) { return unexpected("SetGatewayValue"); }
-HRESULT ScriptedTalk::SetCurrentTransmitKey(BSTR, BSTR, INT) { return unexpected("SetCurrentTransmitKey"); }
-HRESULT ScriptedTalk::SetEncryptionKeyValue(BSTR, BSTR, INT, INT) {
-  return unexpected("SetEncryptionKeyValue");
+HRESULT ScriptedTalk::SetMediaReservation(BSTR value, BSTR password, INT index) {
+  return answer(signature("SetMediaReservation", value, password, index));
 }
-HRESULT ScriptedTalk::ResetWbu(BSTR, INT) { return unexpected("ResetWbu"); }
+HRESULT ScriptedTalk::SetEnableEncryptionStatus(BSTR value, BSTR password, INT index) {
+  return answer(signature("SetEnableEncryptionStatus", value, password, index));
+}
+HRESULT ScriptedTalk::SetIpAddressStr(BSTR value, BSTR password, INT index) {
+  return answer(signature("SetIpAddressStr", value, password, index));
+}
+HRESULT ScriptedTalk::SetNetmaskStr(BSTR value, BSTR password, INT index) {
+  return answer(signature("SetNetmaskStr", value, password, index));
+}
+HRESULT ScriptedTalk::SetGatewayValue(BSTR value, BSTR password, INT index) {
+  return answer(signature("SetGatewayValue", value, password, index));
+}
+HRESULT ScriptedTalk::SetCurrentTransmitKey(BSTR value, BSTR password, INT index) {
+  return answer(signature("SetCurrentTransmitKey", value, password, index));
+}
+HRESULT ScriptedTalk::SetEncryptionKeyValue(BSTR value, BSTR password, INT key, INT index) {
+  return answer(signature("SetEncryptionKeyValue", value, password, key, index));
+}
+HRESULT ScriptedTalk::ResetWbu(BSTR password, INT index) { return answer(signature("ResetWbu", password, index)); }
 HRESULT ScriptedTalk::ChangePassword(BSTR, BSTR, INT) { return unexpected("ChangePassword"); }
 HRESULT ScriptedTalk::ResetToDefault(BSTR, INT) { return unexpected("ResetToDefault"); }
 HRESULT ScriptedTalk::GetIpAddressStrEx(BSTR* ret, BSTR password, INT index) {
@@ -224,11 +243,18 @@ HRESULT ScriptedTalk::ChallengePassword(INT index, BSTR password, INT* retval) {
 HRESULT ScriptedTalk::GetESSIDEx(BSTR* ret, INT index) {
   return answerText(signature("GetESSIDEx", index), ret);
 }
-HRESULT ScriptedTalk::GetRSSI_Enable(INT, INT*) { return unexpected("GetRSSI_Enable"); }
-HRESULT ScriptedTalk::GetRSSI_Disable(INT, INT*) { return unexpected("GetRSSI_Disable"); }
+HRESULT ScriptedTalk::GetRSSI_Enable(INT index, INT* retval) {
+  return answerInts(signature("GetRSSI_Enable", index), {retval});
+}
+HRESULT ScriptedTalk::GetRSSI_Disable(INT index, INT* retval) {
+  return answerInts(signature("GetRSSI_Disable", index), {retval});
+}
 HRESULT ScriptedTalk::GetRSSI_Clear(INT, INT*) { return unexpected("GetRSSI_Clear"); }
-HRESULT ScriptedTalk::GetRSSI_GetStats(INT, INT*, INT*, INT*, INT*, INT*, INT*, INT*, INT*, INT*, INT*) {
-  return unexpected("GetRSSI_GetStats");
+HRESULT ScriptedTalk::GetRSSI_GetStats(INT index, INT* last, INT* count, INT* minimum, INT* average, INT* maximum,
+                                       INT* windowCount, INT* windowMinimum, INT* windowAverage,
+                                       INT* windowMaximum, INT* retval) {
+  return answerInts(signature("GetRSSI_GetStats", index), {last, count, minimum, average, maximum, windowCount,
+                                                          windowMinimum, windowAverage, windowMaximum, retval});
 }
 HRESULT ScriptedTalk::GetSupportedChannelMap(INT index, BSTR password, INT* map, INT* retval) {
   return answerInts(signature("GetSupportedChannelMap", index, password), {map, retval});
@@ -249,6 +275,11 @@ RetryCancelAnswer ScriptedUser::askRetryCancel(const std::string& text, const st
                                                MessageIcon icon) {
   const std::optional<Step> step = script_.take(retryQuestion(text, title, iconName(icon)));
   return step && !step->cancel ? RetryCancelAnswer::Retry : RetryCancelAnswer::Cancel;
+}
+
+OkCancelAnswer ScriptedUser::askOkCancel(const std::string& text, const std::string& title, MessageIcon icon) {
+  const std::optional<Step> step = script_.take(okCancelQuestion(text, title, iconName(icon)));
+  return step && !step->cancel ? OkCancelAnswer::Ok : OkCancelAnswer::Cancel;
 }
 
 void ScriptedUser::showMessage(const std::string& text, const std::string& title, MessageIcon icon) {

@@ -39,6 +39,7 @@ Step cancel(std::string question);
 Step event(std::string event);
 
 std::string retryQuestion(const std::string& text, const std::string& title, const std::string& icon);
+std::string okCancelQuestion(const std::string& text, const std::string& title, const std::string& icon);
 std::string messageEvent(const std::string& text, const std::string& title, const std::string& icon);
 
 class Script {
@@ -152,6 +153,8 @@ class ScriptedUser final : public UserInteraction {
   std::optional<std::string> askPassword() override;
   RetryCancelAnswer askRetryCancel(const std::string& text, const std::string& title,
                                    MessageIcon icon) override;
+  // Answered OK unless the step says cancel; the event is okCancelQuestion(...).
+  OkCancelAnswer askOkCancel(const std::string& text, const std::string& title, MessageIcon icon) override;
   void showMessage(const std::string& text, const std::string& title, MessageIcon icon) override;
 
  private:

@@ -16,6 +16,7 @@
 #include <memory>
 
 #include "caller/talk_worker.h"
+#include "keygen/qelvox_dll.h"
 #include "component/wbu_talk.h"
 #include "core/texts.h"
 #include "engine/description.h"
@@ -124,13 +125,15 @@ class MainWindowTest : public ::testing::Test {
   ThrowingFatal fatal;
   NoViewer viewer;
   com::test::TempDir folder;
+  platform::QelvoxDll keyLibrary{QELVOX_FOLDER};
   ManagerContext context{.state = {},
                          .GetText = [](int32_t id) { return std::string(BuiltInText(id)); },
                          .Talk = worker.talk(),
                          .fatal = fatal,
                          .opener = viewer,
                          .programFolder = folder.path().string(),
-                         .fileExists = [](const std::string& path) { return std::filesystem::exists(path); }};
+                         .fileExists = [](const std::string& path) { return std::filesystem::exists(path); },
+                         .keyLibrary = keyLibrary};
   std::unique_ptr<MainWindow> window;
 };
 

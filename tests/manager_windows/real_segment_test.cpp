@@ -8,6 +8,7 @@
 #include <QTreeWidget>
 
 #include "caller/talk_worker.h"
+#include "keygen/qelvox_dll.h"
 #include "core/texts.h"
 #include "process.h"
 #include "windows/main_window.h"
@@ -49,13 +50,15 @@ TEST(RealSegmentMainWindow, FirstStartScansTheLoopbackSegmentAndListsItsBridges)
   ASSERT_EQ(worker.creation(), S_OK);
   RecordingFatal fatal;
   NoViewer viewer;
+  platform::QelvoxDll keyLibrary{QELVOX_FOLDER};
   ManagerContext context{.state = {},
                          .GetText = [](int32_t id) { return std::string(BuiltInText(id)); },
                          .Talk = worker.talk(),
                          .fatal = fatal,
                          .opener = viewer,
                          .programFolder = directory.path().string(),
-                         .fileExists = [](const std::string&) { return false; }};
+                         .fileExists = [](const std::string&) { return false; },
+                         .keyLibrary = keyLibrary};
   MainWindow window(context);
   bool refreshed = false;
   QObject::connect(&window, &MainWindow::refreshed, [&refreshed] { refreshed = true; });
