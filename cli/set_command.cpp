@@ -70,7 +70,8 @@ class SetCommand final : public Command {
     com::Bstr wide;
   };
 
-  // Every assignment checked before any traffic: known, writable, given once, UTF-8.
+  // Every assignment checked before any traffic: known, writable, given once, UTF-8, and taken by
+  // the configuration dialog's rule for the value.
   std::vector<Change> requested() const {
     std::vector<Change> changes;
     const auto add = [&changes](const std::string& assignment, bool byPath) {
@@ -90,10 +91,15 @@ class SetCommand final : public Command {
       if (std::ranges::any_of(changes, [&value](const Change& change) { return change.value == &value; })) {
         throw CliError(ExitCode::Usage, value.describe() + " is given more than once");
       }
-      std::string text = assignment.substr(equals + 1);
-      const std::optional<std::u16string> wide = utf16FromUtf8(text);
-      if (!wide) throw CliError(ExitCode::Usage, "the new " + std::string(label) + " is not UTF-8 text");
-      changes.push_back({&value, label, std::move(text), com::Bstr(*wide)});
+      const std::string given = assignment.substr(equals + 1);
+      if (!utf16FromUtf8(given)) {
+        throw CliError(ExitCode::Usage, "the new " + std::string(label) + " is not UTF-8 text");
+      }
+      // What the configuration dialog would write: its refusals stop the run here, and an
+      // accepted value is sent, and compared, in the dialog's form.
+      std::string text = value.checked(given);
+      com::Bstr wide(utf16FromUtf8(text).value());
+      changes.push_back({&value, label, std::move(text), std::move(wide)});
     };
     for (const std::string& assignment : assignments_) add(assignment, false);
     for (const std::string& assignment : pathAssignments_) add(assignment, true);

@@ -2,38 +2,48 @@
 
 #include <algorithm>
 #include <array>
+#include <utility>
+#include <variant>
 
 #include "cli/error.h"
 #include "cli/text.h"
+#include "core/texts.h"
 
 namespace wbu::cli {
 namespace {
 
+using manager::ConfigValue;
+
 // Every reachable value: the manager's first, then those reached only by their paths.
 constexpr std::array<BridgeValue, 19> kValues{{
-    {"station-name", "lan0/hardware/station name", &IWbuTalk::GetStationNameEx, &IWbuTalk::SetStationName},
-    {"essid", "lan0/hardware/ESSID", &IWbuTalk::GetESSID, &IWbuTalk::SetESSID},
-    {"channel", "lan0/hardware/channel", &IWbuTalk::GetChannel, &IWbuTalk::SetChannel},
-    {"ip", "lan0/ip/ip address", &IWbuTalk::GetIpAddressStrEx, &IWbuTalk::SetIpAddressStr},
-    {"netmask", "lan0/ip/netmask", &IWbuTalk::GetNetmask, &IWbuTalk::SetNetmaskStr},
-    {"gateway", "lan0/ip/gateway", &IWbuTalk::GetGateway, &IWbuTalk::SetGatewayValue},
-    {"encryption", "lan0/hardware/enable encryption", &IWbuTalk::GetEnableEncryptionStatus,
-     &IWbuTalk::SetEnableEncryptionStatus},
-    {"tx-key", "lan0/encryption/transmit key", &IWbuTalk::GetCurrentTransmitKey,
+    {"station-name", "lan0/hardware/station name", ConfigValue::StationName, &IWbuTalk::GetStationNameEx,
+     &IWbuTalk::SetStationName},
+    {"essid", "lan0/hardware/ESSID", ConfigValue::Essid, &IWbuTalk::GetESSID, &IWbuTalk::SetESSID},
+    {"channel", "lan0/hardware/channel", ConfigValue::Channel, &IWbuTalk::GetChannel, &IWbuTalk::SetChannel},
+    {"ip", "lan0/ip/ip address", ConfigValue::IpAddress, &IWbuTalk::GetIpAddressStrEx,
+     &IWbuTalk::SetIpAddressStr},
+    {"netmask", "lan0/ip/netmask", ConfigValue::Netmask, &IWbuTalk::GetNetmask, &IWbuTalk::SetNetmaskStr},
+    {"gateway", "lan0/ip/gateway", ConfigValue::Gateway, &IWbuTalk::GetGateway, &IWbuTalk::SetGatewayValue},
+    {"encryption", "lan0/hardware/enable encryption", ConfigValue::EncryptionStatus,
+     &IWbuTalk::GetEnableEncryptionStatus, &IWbuTalk::SetEnableEncryptionStatus},
+    {"tx-key", "lan0/encryption/transmit key", ConfigValue::TransmitKey, &IWbuTalk::GetCurrentTransmitKey,
      &IWbuTalk::SetCurrentTransmitKey},
-    {"key1", "lan0/encryption/encryption key 1", nullptr, nullptr, 1},
-    {"key2", "lan0/encryption/encryption key 2", nullptr, nullptr, 2},
-    {"key3", "lan0/encryption/encryption key 3", nullptr, nullptr, 3},
-    {"key4", "lan0/encryption/encryption key 4", nullptr, nullptr, 4},
-    {"rates", "lan0/hardware/transmit rate", &IWbuTalk::GetTransmitRate, &IWbuTalk::SetTransmitRate},
-    {"rts", "lan0/hardware/medium reservation", &IWbuTalk::GetMediaReservation,
-     &IWbuTalk::SetMediaReservation},
-    {"", "lan0/hardware/operating mode", &IWbuTalk::GetRadioOperationMode, &IWbuTalk::SetRadioOperationMode},
-    {"", "lan0/hardware/antenna diversity", &IWbuTalk::GetAntennaDiversity,
+    {"key1", "lan0/encryption/encryption key 1", ConfigValue::WepKey, nullptr, nullptr, 1},
+    {"key2", "lan0/encryption/encryption key 2", ConfigValue::WepKey, nullptr, nullptr, 2},
+    {"key3", "lan0/encryption/encryption key 3", ConfigValue::WepKey, nullptr, nullptr, 3},
+    {"key4", "lan0/encryption/encryption key 4", ConfigValue::WepKey, nullptr, nullptr, 4},
+    {"rates", "lan0/hardware/transmit rate", ConfigValue::TransmitRate, &IWbuTalk::GetTransmitRate,
+     &IWbuTalk::SetTransmitRate},
+    {"rts", "lan0/hardware/medium reservation", ConfigValue::MediumReservation,
+     &IWbuTalk::GetMediaReservation, &IWbuTalk::SetMediaReservation},
+    {"", "lan0/hardware/operating mode", std::nullopt, &IWbuTalk::GetRadioOperationMode,
+     &IWbuTalk::SetRadioOperationMode},
+    {"", "lan0/hardware/antenna diversity", std::nullopt, &IWbuTalk::GetAntennaDiversity,
      &IWbuTalk::SetAntennaDiversityStatus},
-    {"", "lan0/hardware/mac address", &IWbuTalk::GetMacAddressStrEx, &IWbuTalk::SetMacAddressStrEx},
-    {"", "lan0/ip/broadcast", &IWbuTalk::GetBroadcastStatus, nullptr},
-    {"", "lan0/ip/route", &IWbuTalk::GetRouteStatus, nullptr},
+    {"", "lan0/hardware/mac address", std::nullopt, &IWbuTalk::GetMacAddressStrEx,
+     &IWbuTalk::SetMacAddressStrEx},
+    {"", "lan0/ip/broadcast", std::nullopt, &IWbuTalk::GetBroadcastStatus, nullptr},
+    {"", "lan0/ip/route", std::nullopt, &IWbuTalk::GetRouteStatus, nullptr},
 }};
 
 // GetPassword and ChangePassword reach it, but a password is never printed or taken from the
@@ -53,6 +63,19 @@ std::string listOf(std::string_view BridgeValue::*field, bool namedOnly) {
 
 std::string BridgeValue::describe() const {
   return name.empty() ? std::string(path) : std::string(name) + " (" + std::string(path) + ")";
+}
+
+std::string BridgeValue::checked(std::string_view text) const {
+  if (!rule) return std::string(text);
+  auto result = manager::checkConfigValue(*rule, text);
+  if (auto* accepted = std::get_if<std::string>(&result)) return std::move(*accepted);
+  const auto builtIn = [](int32_t id) { return std::string(manager::BuiltInText(id)); };
+  std::string words = manager::refusalText(std::get<manager::InputRefusal>(result), builtIn);
+  // The dialog's text and wbu's own detail come on two lines; a failure is told in one.
+  if (const std::size_t lineEnd = words.find('\n'); lineEnd != std::string::npos) {
+    words = words.substr(0, lineEnd) + " (" + words.substr(lineEnd + 1) + ")";
+  }
+  throw CliError(ExitCode::Usage, describe() + ": " + words);
 }
 
 std::string BridgeValue::read(IWbuTalk& talk, const AuthenticatedBridge& bridge) const {

@@ -3,6 +3,7 @@
 // The configuration values wbu reads and writes. The interface has no method that takes a path,
 // so a value is reachable exactly when one of its methods reads or writes that path.
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "cli/bridges.h"
 #include "com/bstr.h"
 #include "component/iwbutalk.h"
+#include "core/value_rules.h"
 
 namespace wbu::cli {
 
@@ -19,6 +21,8 @@ using ValueSetter = HRESULT (WBU_STDMETHODCALLTYPE IWbuTalk::*)(BSTR, BSTR, INT)
 struct BridgeValue {
   std::string_view name;  // the manager's short name; empty for a value reached only by its path
   std::string_view path;  // SECTION/GROUP/NAME
+  // The configuration dialog's rule for the value; none for a value the dialog does not edit.
+  std::optional<manager::ConfigValue> rule;
   ValueGetter get = nullptr;
   ValueSetter set = nullptr;  // none: the interface can only read it
   INT keyNumber = 0;          // a WEP key, read and written with its number, and shown only on request
@@ -27,6 +31,9 @@ struct BridgeValue {
   bool writable() const { return set != nullptr || isKey(); }
   // For messages: "essid (lan0/hardware/ESSID)", or the path alone.
   std::string describe() const;
+  // The new text as the configuration dialog would write it (a value without a rule as given).
+  // Throws CliError(Usage) with the dialog's words when the dialog would refuse it.
+  std::string checked(std::string_view text) const;
 
   // The value as the bridge holds it, in UTF-8. Throws CliError(Device) when the bridge gives
   // none: the interface does not tell a silent bridge from one without such a value.

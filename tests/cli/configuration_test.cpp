@@ -73,6 +73,7 @@ struct ValueCase {
   std::string shortName;  // empty: reached with --path
   device::ValuePath path;
   bool writable;
+  std::string newValue = "new value";  // one the configuration dialog takes as it is
 };
 
 class ValueName : public Configuration, public ::testing::WithParamInterface<ValueCase> {};
@@ -89,10 +90,10 @@ TEST_P(ValueName, ReadsAndWritesItsPath) {
   std::vector<std::string> set{"set", "1", "--no-reset"};
   if (c.shortName.empty()) {
     get.insert(get.end(), {"--path", path});
-    set.insert(set.end(), {"--path", path + "=new value"});
+    set.insert(set.end(), {"--path", path + "=" + c.newValue});
   } else {
     get.push_back(c.shortName);
-    set.push_back(c.shortName + "=new value");
+    set.push_back(c.shortName + "=" + c.newValue);
   }
 
   const RunResult read = run(get);
@@ -112,30 +113,32 @@ TEST_P(ValueName, ReadsAndWritesItsPath) {
   ASSERT_EQ(written.status, 0) << written.err;
   EXPECT_EQ(roof->dataRequestCodes, (std::vector<std::uint8_t>{kGet, kGet, kSet}));
   EXPECT_EQ(roof->dataRequestBodies[1], getBody(c.path));
-  EXPECT_EQ(roof->dataRequestBodies[2], setBody(c.path, "new value"));
+  EXPECT_EQ(roof->dataRequestBodies[2], setBody(c.path, c.newValue));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Table, ValueName,
-    ::testing::Values(ValueCase{"StationName", "station-name", device::paths::kStationName, true},
-                      ValueCase{"Essid", "essid", device::paths::kEssid, true},
-                      ValueCase{"Channel", "channel", device::paths::kChannel, true},
-                      ValueCase{"Ip", "ip", device::paths::kIpAddress, true},
-                      ValueCase{"Netmask", "netmask", device::paths::kNetmask, true},
-                      ValueCase{"Gateway", "gateway", device::paths::kGateway, true},
-                      ValueCase{"Encryption", "encryption", device::paths::kEnableEncryption, true},
-                      ValueCase{"TxKey", "tx-key", device::paths::kTransmitKey, true},
-                      ValueCase{"Key1", "key1", {"lan0", "encryption", "encryption key 1"}, true},
-                      ValueCase{"Key2", "key2", {"lan0", "encryption", "encryption key 2"}, true},
-                      ValueCase{"Key3", "key3", {"lan0", "encryption", "encryption key 3"}, true},
-                      ValueCase{"Key4", "key4", {"lan0", "encryption", "encryption key 4"}, true},
-                      ValueCase{"Rates", "rates", device::paths::kTransmitRate, true},
-                      ValueCase{"Rts", "rts", device::paths::kMediumReservation, true},
-                      ValueCase{"OperatingMode", "", device::paths::kOperatingMode, true},
-                      ValueCase{"AntennaDiversity", "", device::paths::kAntennaDiversity, true},
-                      ValueCase{"MacAddress", "", device::paths::kMacAddress, true},
-                      ValueCase{"Broadcast", "", device::paths::kBroadcast, false},
-                      ValueCase{"Route", "", device::paths::kRoute, false}),
+    ::testing::Values(
+        ValueCase{"StationName", "station-name", device::paths::kStationName, true},
+        ValueCase{"Essid", "essid", device::paths::kEssid, true},
+        ValueCase{"Channel", "channel", device::paths::kChannel, true, "11"},
+        ValueCase{"Ip", "ip", device::paths::kIpAddress, true, "10.0.0.30"},
+        ValueCase{"Netmask", "netmask", device::paths::kNetmask, true, "255.255.0.0"},
+        ValueCase{"Gateway", "gateway", device::paths::kGateway, true, "10.0.0.254"},
+        ValueCase{"Encryption", "encryption", device::paths::kEnableEncryption, true, "no"},
+        ValueCase{"TxKey", "tx-key", device::paths::kTransmitKey, true, "3"},
+        ValueCase{"Key1", "key1", {"lan0", "encryption", "encryption key 1"}, true, "0x0102030405"},
+        ValueCase{"Key2", "key2", {"lan0", "encryption", "encryption key 2"}, true, "0x0102030405"},
+        ValueCase{"Key3", "key3", {"lan0", "encryption", "encryption key 3"}, true, "0x0102030405"},
+        ValueCase{
+            "Key4", "key4", {"lan0", "encryption", "encryption key 4"}, true, "0x0102030405060708090A0B0C0D"},
+        ValueCase{"Rates", "rates", device::paths::kTransmitRate, true, "1 2 5 11"},
+        ValueCase{"Rts", "rts", device::paths::kMediumReservation, true, "1000"},
+        ValueCase{"OperatingMode", "", device::paths::kOperatingMode, true},
+        ValueCase{"AntennaDiversity", "", device::paths::kAntennaDiversity, true},
+        ValueCase{"MacAddress", "", device::paths::kMacAddress, true},
+        ValueCase{"Broadcast", "", device::paths::kBroadcast, false},
+        ValueCase{"Route", "", device::paths::kRoute, false}),
     com::test::CaseName{});
 
 TEST_F(Configuration, GetShowsTheManagersValuesWithTheKeysHidden) {
@@ -210,6 +213,85 @@ TEST_F(Configuration, NamesAreCheckedBeforeAnyTraffic) {
   }
 }
 
+// What the configuration dialog refuses, set refuses with the dialog's words before any traffic,
+// also when the value is reached by its path or follows values that pass.
+TEST_F(Configuration, SetRefusesWhatTheDialogRefusesBeforeAnyTraffic) {
+  struct Case {
+    std::vector<std::string> assignments;
+    std::string message;
+  };
+  const std::string invalidIp = "wbu: ip (lan0/ip/ip address): You have specified an invalid IP Address.\n";
+  const std::string invalidGateway =
+      "wbu: gateway (lan0/ip/gateway): You have specified an invalid Gateway.\n";
+  for (const Case& c : {
+           Case{{"ip=300.1.1.1"}, invalidIp},
+           Case{{"ip=10.1.1.0"}, invalidIp},
+           Case{{"--path", "lan0/ip/ip address=300.1.1.1"}, invalidIp},
+           Case{{"station-name=roof-west", "channel=6", "ip=300.1.1.1"}, invalidIp},
+           Case{{"netmask=255.0.255.0"},
+                "wbu: netmask (lan0/ip/netmask): You have specified an invalid Subnet Mask.\n"},
+           Case{{"gateway=10..."}, invalidGateway},
+           // Text no typing into the boxes could give.
+           Case{{"gateway=300.1.1.1"}, invalidGateway},
+           Case{{"rates="},
+                "wbu: rates (lan0/hardware/transmit rate): You must select at least one transmit rate.\n"},
+           Case{{"rates=1 3"},
+                "wbu: rates (lan0/hardware/transmit rate): the rates are 1, 2, 5 (for 5.5 Mbps) and 11, "
+                "separated by spaces\n"},
+           Case{{"rts=2000"},
+                "wbu: rts (lan0/hardware/medium reservation): the RTS threshold is none or a number of bytes "
+                "from 0 to 1528\n"},
+           Case{{"channel=15"}, "wbu: channel (lan0/hardware/channel): a channel is a number from 1 to 14\n"},
+           Case{{"key1=0x0000000000"},
+                "wbu: key1 (lan0/encryption/encryption key 1): This encryption key is invalid. (a key is 0x "
+                "and 10 (40-bit) or 26 (128-bit) hexadecimal digits, not all zero)\n"},
+           Case{{"tx-key=5"},
+                "wbu: tx-key (lan0/encryption/transmit key): the transmit key is 1, 2, 3 or 4\n"},
+           Case{{"essid=" + std::string(33, 'e')},
+                "wbu: essid (lan0/hardware/ESSID): The WLAN Service Area you specified is invalid. (a WLAN "
+                "service area is at most 32 characters long)\n"},
+       }) {
+    SCOPED_TRACE(::testing::PrintToString(c.assignments));
+    std::vector<std::string> arguments{"set", "1"};
+    arguments.insert(arguments.end(), c.assignments.begin(), c.assignments.end());
+    const RunResult result = run(arguments);
+    EXPECT_EQ(result.status, static_cast<int>(cli::ExitCode::Usage));
+    EXPECT_EQ(result.err, c.message);
+    EXPECT_EQ(result.out, "");
+    EXPECT_TRUE(segment.sent().empty());
+  }
+}
+
+// An accepted value is written, and compared with the bridge's, in the form the dialog writes:
+// a gateway of empty boxes is "none" and a channel "06" is "6", both as the bridge holds them.
+TEST_F(Configuration, SetWritesValuesInTheDialogsForm) {
+  holdConfiguration();
+  forget();
+  const RunResult result =
+      run({"set", "1", "ip=10.0.0.010", "gateway=...", "rates=11 2", "channel=06", "key1=0x0a0b0c0d0e",
+           "--path", "lan0/hardware/medium reservation=0100", "--no-reset"});
+  ASSERT_EQ(result.status, 0) << result.err;
+
+  // The password test, the six current values, the four that differ.
+  EXPECT_EQ(roof->dataRequestCodes,
+            (std::vector<std::uint8_t>{kGet, kGet, kGet, kGet, kGet, kGet, kGet, kSet, kSet, kSet, kSet}));
+  EXPECT_EQ(configuration.values["lan0/ip/ip address"], "10.0.0.10");
+  EXPECT_EQ(configuration.values["lan0/ip/gateway"], "none");
+  EXPECT_EQ(configuration.values["lan0/hardware/transmit rate"], "2 11");
+  EXPECT_EQ(configuration.values["lan0/hardware/channel"], "6");
+  EXPECT_EQ(configuration.values["lan0/encryption/encryption key 1"], "0x0A0B0C0D0E");
+  EXPECT_EQ(configuration.values["lan0/hardware/medium reservation"], "100");
+  EXPECT_EQ(result.out,
+            "ip                                10.0.0.20 -> 10.0.0.10\n"
+            "gateway                           none (unchanged)\n"
+            "rates                             1 2 5 11 -> 2 11\n"
+            "channel                           6 (unchanged)\n"
+            "key1                              changed\n"
+            "lan0/hardware/medium reservation  none -> 100\n"
+            "bridge 1 (10.0.0.20, serial HNM0123456) was not restarted (--no-reset): it takes new network "
+            "settings at its next start\n");
+}
+
 TEST_F(Configuration, SetWritesWhatDiffersInTheGivenOrderThenRestarts) {
   for (const bool restart : {true, false}) {
     SCOPED_TRACE(restart ? "restart" : "--no-reset");
@@ -268,7 +350,7 @@ TEST_F(Configuration, SetStopsAtTheFirstRefusalAndNamesIt) {
     holdConfiguration();
     configuration.refusedWrites = {c.refused};
     forget();
-    const RunResult result = run({"set", "1", "station-name=roof-west", "channel=15", "ip=10.0.0.30"});
+    const RunResult result = run({"set", "1", "station-name=roof-west", "channel=11", "ip=10.0.0.30"});
     EXPECT_EQ(result.status, static_cast<int>(cli::ExitCode::Refused));
     EXPECT_EQ(result.err, "wbu: bridge 1 (10.0.0.20, serial HNM0123456) " + std::string(c.message) + "\n");
     EXPECT_EQ(result.out, "");
