@@ -14,6 +14,7 @@
 #include "windows/desktop_opener.h"
 #include "windows/fatal_exit.h"
 #include "windows/main_window.h"
+#include "windows/program_settings.h"
 #include "windows/window_texts.h"
 
 namespace {
@@ -66,7 +67,8 @@ int main(int argc, char** argv) {
       .opener = opener,
       .programFolder = folder.string(),
       .fileExists = [](const std::string& path) { return std::filesystem::is_regular_file(path); },
-      .keyLibrary = keyLibrary};
+      .keyLibrary = keyLibrary,
+      .defaultKeys = defaultKeysFrom(programSettings())};
   MainWindow window(context);
   std::optional<QSocketNotifier> raiseRequests;
   if (marker.holds()) {

@@ -1,12 +1,22 @@
-// tarnwell-snapshot FILE.png: the main window after its first scan, drawn offscreen into a
-// picture, for the demonstration on machines without a display and for the user guide.
+// tarnwell-snapshot FILE.png [WINDOW]: the main window after its first scan, or a page of the
+// configuration dialog on the first bridge listed, drawn into a picture: for the demonstration on
+// machines without a display and for the user guide. The bridge's password comes from
+// WBU_PASSWORD, as for wbu.
 #include <QApplication>
 #include <QPixmap>
 #include <QTest>
 #include <filesystem>
 #include <iostream>
 
+#include <QTreeWidget>
+#include <algorithm>
+#include <array>
+#include <cstdlib>
+
 #include "caller/talk_worker.h"
+#include "config_dialog/config_dialog.h"
+#include "core/open_selected_device.h"
+#include "tools/encryption_key_dialog.h"
 #include "com/activation.h"
 #include "core/texts.h"
 #include "keygen/qelvox_dll.h"
@@ -14,13 +24,54 @@
 #include "windows/desktop_opener.h"
 #include "windows/fatal_exit.h"
 #include "windows/main_window.h"
+#include "windows/window_interaction.h"
 #include "windows/window_texts.h"
 
 using namespace wbu::manager;
 
+namespace {
+
+constexpr const char* kUsage =
+    "usage: tarnwell-snapshot FILE.png [main|network|options|tools|info|keys-40|keys-128]\n"
+    "  (run with QT_QPA_PLATFORM=offscreen without a display; WBU_PASSWORD: the bridge's password)\n";
+
+// The configuration dialog's page for each window name, and the key size of the key dialog.
+struct DialogWindow {
+  const char* name;
+  int16_t page;
+  const char* keySize;  // the key dialog over the Network / Security page; nullptr: none
+};
+
+constexpr std::array<DialogWindow, 6> kDialogWindows{{{"network", ConfigDialog::Network, nullptr},
+                                                      {"options", ConfigDialog::Options, nullptr},
+                                                      {"tools", ConfigDialog::Tools, nullptr},
+                                                      {"info", ConfigDialog::Info, nullptr},
+                                                      {"keys-40", ConfigDialog::Network, "40"},
+                                                      {"keys-128", ConfigDialog::Network, "128"}}};
+
+QTreeWidgetItem* firstBridge(QTreeWidget& tree) {
+  QTreeWidgetItem* item = tree.topLevelItem(0);
+  while (item != nullptr && item->childCount() > 0) item = item->child(0);
+  return item;
+}
+
+bool save(QWidget& widget, const char* file) {
+  if (!widget.grab().save(QString::fromLocal8Bit(file))) {
+    std::cerr << "tarnwell-snapshot: cannot write " << file << "\n";
+    return false;
+  }
+  std::cout << file << "\n";
+  return true;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::cerr << "usage: tarnwell-snapshot FILE.png (run with QT_QPA_PLATFORM=offscreen without a display)\n";
+  const std::string shown = argc == 3 ? argv[2] : "main";
+  const auto dialogWindow = std::ranges::find_if(
+      kDialogWindows, [&shown](const DialogWindow& candidate) { return shown == candidate.name; });
+  if ((argc != 2 && argc != 3) || (shown != "main" && dialogWindow == kDialogWindows.end())) {
+    std::cerr << kUsage;
     return 2;
   }
   QApplication application(argc, argv);
@@ -56,10 +107,34 @@ int main(int argc, char** argv) {
     std::cerr << "tarnwell-snapshot: the first scan did not run to its end\n";
     return 1;
   }
-  if (!window.grab().save(QString::fromLocal8Bit(argv[1]))) {
-    std::cerr << "tarnwell-snapshot: cannot write " << argv[1] << "\n";
+  if (shown == "main") return save(window, argv[1]) ? 0 : 1;
+
+  QTreeWidgetItem* bridge = firstBridge(*window.tvwBRIDGEList());
+  if (bridge == nullptr || bridge == window.tvwBRIDGEList()->topLevelItem(0)) {
+    std::cerr << "tarnwell-snapshot: no bridge answered\n";
     return 1;
   }
-  std::cout << argv[1] << "\n";
-  return 0;
+  const char* password = std::getenv("WBU_PASSWORD");
+  for (DeviceSettings& device : context.state.Devices) device.Password = password != nullptr ? password : "";
+  WindowInteraction user(&window, GetText);
+  const ReadResult read = OpenSelectedDevice({context.state, context.Talk, user, context.fatal}, GetText,
+                                             MainWindow::tagOf(*bridge));
+  if (read != ReadResult::Read) {
+    std::cerr << "tarnwell-snapshot: the bridge could not be read\n";
+    return 1;
+  }
+  ConfigDialog dialog(&window, context, dialogWindow->page, {});
+  dialog.show();
+  if (!QTest::qWaitForWindowExposed(&dialog)) std::cerr << "tarnwell-snapshot: the dialog was not shown in time\n";
+  if (dialogWindow->page == ConfigDialog::Info) {
+    // A second reading, once the bridge has sampled its signal for a moment.
+    QTest::qWait(1500);
+    dialog.tmrSignalTimer_Timer();
+  }
+  if (dialogWindow->keySize == nullptr) return save(dialog, argv[1]) ? 0 : 1;
+  context.state.EncryptionKeySize = dialogWindow->keySize;
+  EncryptionKeyDialog keys(&dialog, context);
+  keys.show();
+  if (!QTest::qWaitForWindowExposed(&keys)) std::cerr << "tarnwell-snapshot: the key dialog was not shown in time\n";
+  return save(keys, argv[1]) ? 0 : 1;
 }

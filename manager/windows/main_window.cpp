@@ -10,7 +10,7 @@
 #include <QTreeWidget>
 
 #include "core/open_selected_device.h"
-#include "windows/config_placeholder.h"
+#include "config_dialog/config_dialog.h"
 #include "windows/progress_dialog.h"
 #include "windows/tree_images.h"
 #include "windows/twips_geometry.h"
@@ -226,24 +226,22 @@ void MainWindow::react(const TreeEventReaction& reaction) {
   if (reaction.runConfigure) Configure();
 }
 
+std::string MainWindow::tagOf(const QTreeWidgetItem& item) { return item.data(0, kTagRole).toString().toStdString(); }
+
 void MainWindow::Configure() { open(Tab::Configure); }
 void MainWindow::Info() { open(Tab::Info); }
 
 void MainWindow::open(Tab tab) {
   QTreeWidgetItem* item = tvwBRIDGEList_->currentItem();
   if (item == nullptr) return;
-  const std::string tag = item->data(0, kTagRole).toString().toStdString();
+  const std::string tag = tagOf(*item);
   QApplication::setOverrideCursor(Qt::WaitCursor);
   const ReadResult result =
       OpenSelectedDevice({context_.state, context_.Talk, user_, context_.fatal}, context_.GetText, tag);
-  if (result == ReadResult::Read) {
-    ConfigPlaceholder dialog(this, deviceAt(context_.state, context_.state.SelectedDevice),
-                             static_cast<int>(tab));
-    QApplication::restoreOverrideCursor();
-    dialog.exec();
-    return;
-  }
   QApplication::restoreOverrideCursor();
+  if (result != ReadResult::Read) return;
+  ConfigDialog dialog(this, context_, static_cast<int16_t>(tab), [this] { RefreshWithoutRescan(); });
+  dialog.exec();
 }
 
 void MainWindow::Help() { ShowHelp(context_.programFolder, context_.fileExists, context_.opener, user_); }

@@ -36,6 +36,8 @@ class MainWindow : public QWidget {
   QPushButton* cmdClose() const { return cmdClose_; }
   QPushButton* cmdHelp() const { return cmdHelp_; }
   QMenu* mnuConfigureMain() const { return mnuConfigureMain_; }
+  // The Tag of a node of the list: a bridge's MAC address, empty for the network and the areas.
+  static std::string tagOf(const QTreeWidgetItem& item);
 
  public slots:
   void Refresh();

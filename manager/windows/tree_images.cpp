@@ -1,23 +1,17 @@
 #include "windows/tree_images.h"
 
-#include <QString>
-
-// The pictures are compiled into this static library; the resource system learns of them here,
-// where they are used, so no linker drops them.
-static void registerTreeImages() { Q_INIT_RESOURCE(images); }
+#include "windows/pictures.h"
 
 namespace wbu::manager {
 
 QIcon treeImage(int image) {
-  static const bool registered = (registerTreeImages(), true);
-  (void)registered;
   switch (image) {
     case 1:
-      return QIcon(QStringLiteral(":/images/network.xpm"));
+      return pictureIcon(QStringLiteral("network.xpm"));
     case 2:
-      return QIcon(QStringLiteral(":/images/area.xpm"));
+      return pictureIcon(QStringLiteral("area.xpm"));
     case 3:
-      return QIcon(QStringLiteral(":/images/bridge.xpm"));
+      return pictureIcon(QStringLiteral("bridge.xpm"));
     default:
       return {};
   }

@@ -15,55 +15,15 @@
 #include <filesystem>
 #include <memory>
 
-#include "caller/talk_worker.h"
-#include "keygen/qelvox_dll.h"
-#include "component/wbu_talk.h"
-#include "core/texts.h"
 #include "engine/description.h"
-#include "engine/engine.h"
-#include "engine_responder.h"
-#include "test_support.h"
-#include "transport/virtual_segment.h"
+#include "virtual_manager.h"
 #include "window_script.h"
-#include "windows/config_placeholder.h"
 #include "windows/password_prompt_dialog.h"
 
 namespace wbu::manager {
 namespace {
 
 using testing::WindowScript;
-
-class NoDiagnostics final : public transport::Diagnostics {
- public:
-  void toStandardError(std::string_view) override {}
-  void toStandardOutput(std::string_view) override {}
-};
-
-// The library on a virtual segment, made on the worker thread that uses it.
-struct VirtualLibrary {
-  transport::VirtualSegment segment;
-  component::LibraryState state{segment.network(), std::make_unique<NoDiagnostics>()};
-  component::ModuleLifetime lifetime;
-};
-
-class StopHere : public std::runtime_error {
- public:
-  StopHere() : std::runtime_error("FatalNetworkError") {}
-};
-
-class ThrowingFatal final : public FatalStop {
- public:
-  [[noreturn]] void FatalNetworkError() override { throw StopHere(); }
-};
-
-class NoViewer final : public DocumentOpener {
- public:
-  bool openDocument(const std::string& path) override {
-    opened.push_back(path);
-    return false;
-  }
-  std::vector<std::string> opened;
-};
 
 // campus: two bridges out of name order; yard: one; 10.0.0.9 repeats the MAC of 10.0.0.4.
 constexpr const char* kSegment = R"({"seed": 3, "bridges": [
@@ -114,26 +74,10 @@ class MainWindowTest : public ::testing::Test {
     return lines;
   }
 
-  sim::Engine engine{3};
-  std::unique_ptr<VirtualLibrary> library;
-  TalkWorker worker{[this](IWbuTalk** talk) {
-    library = std::make_unique<VirtualLibrary>();
-    library->segment.attach(testing::engineResponder(engine));
-    *talk = new component::WbuTalk(library->state, library->lifetime);
-    return S_OK;
-  }};
-  ThrowingFatal fatal;
-  NoViewer viewer;
-  com::test::TempDir folder;
-  platform::QelvoxDll keyLibrary{QELVOX_FOLDER};
-  ManagerContext context{.state = {},
-                         .GetText = [](int32_t id) { return std::string(BuiltInText(id)); },
-                         .Talk = worker.talk(),
-                         .fatal = fatal,
-                         .opener = viewer,
-                         .programFolder = folder.path().string(),
-                         .fileExists = [](const std::string& path) { return std::filesystem::exists(path); },
-                         .keyLibrary = keyLibrary};
+  test::VirtualManager run;
+  sim::Engine& engine = run.engine;
+  ManagerContext& context = run.context;
+  test::NoViewer& viewer = run.viewer;
   std::unique_ptr<MainWindow> window;
 };
 
@@ -187,12 +131,12 @@ TEST_F(MainWindowTest, AWrongPasswordIsAskedForAgainAndTheRightOneOpensTheBridge
   script.then(type("gull"));
   QString shownStation;
   script.then([&](QWidget& modal) {
-    shownStation = modal.windowTitle();
+    shownStation = modal.findChild<QLineEdit*>(QStringLiteral("txtStationName"))->text();
     dynamic_cast<QDialog&>(modal).reject();
   });
   doubleClick(itemNamed("gate house"));
   EXPECT_TRUE(script.done());
-  EXPECT_EQ(shownStation, "gate house");
+  EXPECT_EQ(shownStation, "gate house") << "the configuration dialog opens on the bridge";
   const DeviceSettings& read = context.state.Devices[static_cast<std::size_t>(context.state.SelectedDevice)];
   EXPECT_EQ(read.Password, "gull");
   EXPECT_EQ(read.IpAddress, "10.0.0.5");
@@ -235,7 +179,7 @@ TEST_F(MainWindowTest, HelpWithoutTheGuideSaysWhereItWasLookedFor) {
   });
   QTest::mouseClick(window->cmdHelp(), Qt::LeftButton);
   EXPECT_EQ(text.toStdString(), "The following help file cannot be found:\n" +
-                                    (folder.path() / "Wireless_Bridge_User_Guide.pdf").string());
+                                    (run.folder.path() / "Wireless_Bridge_User_Guide.pdf").string());
   EXPECT_TRUE(viewer.opened.empty());
 }
 

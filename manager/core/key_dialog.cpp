@@ -1,0 +1,113 @@
+#include "core/key_dialog.h"
+
+#include <algorithm>
+
+#include "cli/text.h"
+#include "core/utf8_text.h"
+#include "text/cp1252.h"
+
+namespace wbu::manager {
+namespace {
+
+constexpr int32_t kStringsRuleText = 12495;
+constexpr int32_t kMismatchTitle = 12504;
+constexpr int32_t kInvalidKeyTitle = 12506;
+constexpr int32_t kMismatchText = 12507;
+constexpr int32_t kInvalidStringsTitle = 12508;
+constexpr int32_t kInvalidKeyText = 12509;
+constexpr int32_t kInvalidKeyChoiceText = 12510;
+
+bool hasAllowedLength(std::string_view text) {
+  const std::size_t length = characterCount(text);
+  return length >= kMinEncryptionStringLength && length <= kMaxEncryptionStringLength;
+}
+
+}  // namespace
+
+KeyDialogState LoadEncryptionKeys(ManagerState& state, const DefaultKeys& defaults) {
+  KeyDialogState dialog;
+  dialog.size = keySizeOf(state.EncryptionKeySize);
+  WepKeySlots& keys = storedKeys(state, dialog.size);
+  const std::string& defaultKey = dialog.size == KeySize::Bits128 ? defaults.bits128 : defaults.bits40;
+  for (std::size_t i = 0; i < keys.size(); ++i) {
+    if (keys[i].empty()) keys[i] = defaultKey;
+    dialog.KeyDisplay[i] = KeyToDisplay(keys[i], dialog.size);
+  }
+  dialog.SelectedKey = selectedKeyOf(storedTransmitKey(state, dialog.size));
+  dialog.style = state.KeysFromString == "yes" ? KeyStyle::EncryptionString : KeyStyle::EncryptionKeys;
+  return dialog;
+}
+
+KeyBoxLeave LeaveKeyBox(std::string_view display, KeySize size, UserInteraction& user,
+                        const TextLookup& GetText) {
+  if (IsValidKey(display, size)) return KeyBoxLeave::Accepted;
+  const OkCancelAnswer answer =
+      user.askOkCancel(GetText(kInvalidKeyText) + "\r\n" + GetText(kInvalidKeyChoiceText),
+                       GetText(kInvalidKeyTitle), MessageIcon::Exclamation);
+  return answer == OkCancelAnswer::Ok ? KeyBoxLeave::ReEnter : KeyBoxLeave::Revert;
+}
+
+void ApplyEncryptionKeys(ManagerState& state, KeySize size, const KeyDisplays& KeyDisplay,
+                         std::size_t transmitKey) {
+  WepKeySlots& keys = storedKeys(state, size);
+  for (std::size_t i = 0; i < keys.size(); ++i) keys[i] = DisplayToKey(KeyDisplay[i], size);
+  storedTransmitKey(state, size) = std::to_string(std::min<std::size_t>(transmitKey, 3) + 1);
+  state.KeysFromString = "no";
+}
+
+EncryptionStringOutcome ApplyEncryptionString(ManagerState& state, KeySize size, std::string_view phrase,
+                                              std::string_view confirmation, platform::KeyLibrary& library,
+                                              UserInteraction& user, const TextLookup& GetText) {
+  if (!hasAllowedLength(phrase) || !hasAllowedLength(confirmation)) {
+    user.showMessage(GetText(kStringsRuleText), GetText(kInvalidStringsTitle), MessageIcon::Exclamation);
+    return EncryptionStringOutcome::LengthRefused;
+  }
+  if (phrase != confirmation) {
+    user.showMessage(GetText(kMismatchText), GetText(kMismatchTitle), MessageIcon::Exclamation);
+    return EncryptionStringOutcome::Mismatch;
+  }
+  const std::optional<std::string> ansi = ansiEncryptionString(phrase);
+  if (!ansi) {
+    user.showMessage(std::string(kEncryptionStringCharacterText), std::string(kEncryptionStringTitle),
+                     MessageIcon::Exclamation);
+    return EncryptionStringOutcome::CharacterRefused;
+  }
+  const KeyForm& form = keyForm(size);
+  const platform::KeyGenCall call = library.KeyGen(*ansi, form.keyBytes);
+  if (call.load != platform::KeyGenLoad::Called) {
+    user.showMessage(std::string(kKeyLibraryUnavailableText), std::string(kEncryptionStringTitle),
+                     MessageIcon::Exclamation);
+    return EncryptionStringOutcome::LibraryUnavailable;
+  }
+  WepKeySlots derived;
+  for (std::size_t i = 0; i < derived.size(); ++i) {
+    derived[i] = BytesToHexKey(call.keys[i]);
+    // A key the keys style would refuse (all zeros, say) must not reach a bridge this way either.
+    if (!isStoredKey(derived[i], size)) {
+      user.showMessage(std::string(kGeneratedKeyUnusableText), std::string(kEncryptionStringTitle),
+                       MessageIcon::Exclamation);
+      return EncryptionStringOutcome::KeyUnusable;
+    }
+  }
+  storedKeys(state, size) = derived;
+  storedTransmitKey(state, size) = "1";
+  state.KeysFromString = "yes";
+  return EncryptionStringOutcome::Applied;
+}
+
+std::optional<std::string> ansiEncryptionString(std::string_view text) {
+  const std::optional<std::u16string> units = cli::utf16FromUtf8(text);
+  if (!units) return std::nullopt;
+  std::string bytes;
+  bytes.reserve(units->size());
+  for (const char16_t unit : *units) {
+    // Every character of the code page lies in the Basic Multilingual Plane, so a surrogate has
+    // no byte either.
+    const std::optional<unsigned char> byte = text::cp1252FromUnicode(unit);
+    if (!byte || *byte == 0) return std::nullopt;
+    bytes += static_cast<char>(*byte);
+  }
+  return bytes;
+}
+
+}  // namespace wbu::manager

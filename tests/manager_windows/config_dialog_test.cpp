@@ -1,0 +1,331 @@
+// frmConfig driven as a person would, on a bridge of the simulator: the pages filled from the
+// bridge, typing rules of the boxes, Apply writing exactly what changed and then restarting the
+// unit, the checks that keep the dialog open, and the signal monitor of the Info page.
+#include "config_dialog/config_dialog.h"
+
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTest>
+#include <QTimer>
+#include <QTreeWidget>
+#include <memory>
+
+#include "config_dialog/info_page_view.h"
+#include "config_dialog/network_page.h"
+#include "config_dialog/options_page.h"
+#include "core/open_selected_device.h"
+#include "core/scan.h"
+#include "engine/description.h"
+#include "virtual_manager.h"
+#include "window_script.h"
+#include "windows/window_interaction.h"
+
+namespace wbu::manager {
+namespace {
+
+using testing::WindowScript;
+
+constexpr const char* kMac = "02:57:42:00:00:07";
+
+// One bridge with WEP on, 40-bit keys, channels 1 to 11 on 6, a gateway and every rate.
+constexpr const char* kBridge = R"({"seed": 5, "bridges": [
+  {"ip": "10.0.0.7", "mac": "02:57:42:00:00:07", "station": "Boiler House", "essid": "plant", "password": "pw",
+   "channels": 11, "signal": 57,
+   "settings": {"lan0/hardware/channel": "6", "lan0/ip/gateway": "10.0.0.1", "lan0/hardware/enable encryption": "yes",
+                "lan0/encryption/encryption key 1": "0x0102030405", "lan0/encryption/encryption key 2": "0x0A0B0C0D0E",
+                "lan0/encryption/encryption key 3": "0x1112131415", "lan0/encryption/encryption key 4": "0x2122232425"}}
+]})";
+
+class QuietProgress final : public ScanProgress {
+ public:
+  void setMaximum(int32_t) override {}
+  void setValue(int32_t) override {}
+};
+
+class ConfigDialogTest : public ::testing::Test {
+ protected:
+  explicit ConfigDialogTest(const char* description = kBridge) {
+    for (const auto& bridge : sim::parseDescription(description).bridges) run.engine.add(bridge);
+    run.engine.setRequestLog([this](std::string_view line) { log.emplace_back(line); });
+  }
+
+  // Scans, reads the bridge as the main window does and opens the dialog on `tab`.
+  void open(int16_t tab) {
+    QuietProgress progress;
+    WBUScan(run.context.state, run.context.Talk, progress, run.fatal);
+    run.context.state.Devices[0].Password = "pw";
+    WindowInteraction user(nullptr, run.context.GetText);
+    ASSERT_EQ(OpenSelectedDevice({run.context.state, run.context.Talk, user, run.fatal}, run.context.GetText, kMac),
+              ReadResult::Read);
+    log.clear();
+    dialog = std::make_unique<ConfigDialog>(nullptr, run.context, tab, [this] { ++refreshes; });
+    dialog->show();
+    dialog->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(dialog.get()));
+  }
+
+  // What the bridge stored, in order, and its restarts, from the engine's request log.
+  std::vector<std::string> writes() const {
+    std::vector<std::string> seen;
+    for (const std::string& line : log) {
+      if (const std::size_t stored = line.find("stored "); stored != std::string::npos) {
+        seen.push_back(line.substr(stored + 7));
+      } else if (line.find("REQ_RESET ") != std::string::npos && line.ends_with("restarting")) {
+        seen.emplace_back("restart");
+      }
+    }
+    return seen;
+  }
+  std::size_t logged(std::string_view text) const {
+    return static_cast<std::size_t>(
+        std::ranges::count_if(log, [text](const std::string& line) { return line.find(text) != std::string::npos; }));
+  }
+  const std::string& stored(std::string_view path) const {
+    return *run.engine.bridges().begin()->second.setting(path);
+  }
+
+  NetworkPage& network() { return *dialog->networkPage(); }
+  OptionsPage& options() { return *dialog->optionsPage(); }
+  void showPage(int16_t tab) {
+    QTabBar* bar = dialog->tabMainTab()->tabBar();
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(tab - 1).center());
+  }
+  // Answers a message box with OK, noting its title and text.
+  static WindowScript::Step pressOk(QString& said) {
+    return [&said](QWidget& modal) {
+      auto& box = dynamic_cast<QMessageBox&>(modal);
+      said = box.windowTitle() + ": " + box.text();
+      box.button(QMessageBox::Ok)->click();
+    };
+  }
+  // Replaces a box's text by typing, as a person who selects all and types would.
+  static void retype(QLineEdit* box, const QString& text) {
+    box->setFocus(Qt::TabFocusReason);
+    QTest::qWait(0);
+    box->selectAll();
+    if (text.isEmpty()) QTest::keyClick(box, Qt::Key_Backspace);
+    QTest::keyClicks(box, text);
+  }
+
+  test::VirtualManager run;
+  std::vector<std::string> log;
+  std::unique_ptr<ConfigDialog> dialog;
+  int refreshes = 0;
+};
+
+TEST_F(ConfigDialogTest, OpensOnTheNetworkPageFilledFromTheBridgeWithApplyDisabled) {
+  open(ConfigDialog::Network);
+  EXPECT_EQ(dialog->windowTitle(), "Wireless Bridge Configuration");
+  EXPECT_EQ(network().txtWirelessLANServiceArea()->text(), "plant");
+  EXPECT_EQ(network().txtStationName()->text(), "Boiler House");
+  EXPECT_EQ(network().cmbSecuritySettings()->currentText(), "40-bit Shared Key");
+  EXPECT_TRUE(network().cmdEditKeys()->isEnabled());
+  EXPECT_EQ(addressText(network().ipAddress()->boxes()), "10.0.0.7");
+  EXPECT_EQ(addressText(network().subnetMask()->boxes()), "255.255.255.0");
+  EXPECT_EQ(addressText(network().gateway()->boxes()), "10.0.0.1");
+  for (std::size_t i = 0; i < 4; ++i) EXPECT_TRUE(options().chkTxRate(i)->isChecked()) << i;
+  EXPECT_FALSE(options().chkRTS()->isChecked());
+  EXPECT_FALSE(options().txtRTS()->isEnabled());
+  EXPECT_EQ(options().cmbChannel()->count(), 11);
+  EXPECT_EQ(options().cmbChannel()->currentText(), "6");
+  EXPECT_FALSE(dialog->cmdApply()->isEnabled());
+  EXPECT_FALSE(dialog->tmrSignalTimer()->isActive());
+  EXPECT_EQ(logged("REQ_RSSI"), 0u);
+}
+
+TEST_F(ConfigDialogTest, ApplyWritesExactlyTheChangedValuesInOrderThenRestarts) {
+  open(ConfigDialog::Network);
+  retype(network().txtStationName(), "Gate");
+  EXPECT_TRUE(dialog->cmdApply()->isEnabled());
+  retype(network().ipAddress()->box(3), "9");
+  QTest::keyClick(network().ipAddress()->box(3), Qt::Key_Tab);
+  for (std::size_t i = 0; i < 4; ++i) retype(network().gateway()->box(i), "");
+  showPage(ConfigDialog::Options);
+  QTest::mouseClick(options().chkTxRate(1), Qt::LeftButton);  // 5.5 Mbps off
+  QTest::mouseClick(options().chkRTS(), Qt::LeftButton);
+  EXPECT_TRUE(options().txtRTS()->hasFocus());
+  QTest::keyClicks(options().txtRTS(), "512");
+  options().cmbChannel()->setFocus();
+  QTest::keyClicks(options().cmbChannel(), "11");
+
+  QTest::mouseClick(dialog->cmdApply(), Qt::LeftButton);
+  EXPECT_EQ(writes(), (std::vector<std::string>{
+                          "lan0/hardware/station name = \"Gate\"", "lan0/hardware/channel = \"11\"",
+                          "lan0/ip/ip address = \"10.0.0.9\"", "lan0/ip/gateway = \"none\"",
+                          "lan0/hardware/transmit rate = \"1 2 11\"", "lan0/hardware/medium reservation = \"512\"",
+                          "restart"}));
+  EXPECT_FALSE(dialog->cmdApply()->isEnabled());
+  EXPECT_EQ(refreshes, 1);
+  const DeviceSettings& record = run.context.state.Devices[0];
+  EXPECT_EQ(record.StationName, "Gate") << "the record holds what the bridge reports after the restart";
+  EXPECT_EQ(record.Gateway, "none");
+  EXPECT_EQ(record.Channel, "11");
+}
+
+TEST_F(ConfigDialogTest, OkWithNothingChangedStillRestartsTheUnitAndCloses) {
+  open(ConfigDialog::Network);
+  QTest::mouseClick(dialog->cmdOK(), Qt::LeftButton);
+  EXPECT_EQ(writes(), std::vector<std::string>{"restart"});
+  EXPECT_FALSE(dialog->isVisible());
+  EXPECT_EQ(dialog->result(), QDialog::Accepted);
+}
+
+TEST_F(ConfigDialogTest, ARefusedCheckOnOkKeepsTheDialogOpenOnTheBoxWithTheEdits) {
+  open(ConfigDialog::Options);
+  QTest::mouseClick(options().chkTxRate(0), Qt::LeftButton);
+  showPage(ConfigDialog::Network);
+  retype(network().txtStationName(), "Gate");
+  retype(network().ipAddress()->box(3), "0");
+  WindowScript script;
+  QString said;
+  script.then(pressOk(said));
+  QTest::mouseClick(dialog->cmdOK(), Qt::LeftButton);
+  EXPECT_EQ(said, "Invalid IP Address: You have specified an invalid IP Address.");
+  EXPECT_TRUE(dialog->isVisible());
+  // The focus the dialog gives back when it is active again.
+  EXPECT_EQ(dialog->focusWidget(), network().ipAddress()->box(3));
+  EXPECT_EQ(network().txtStationName()->text(), "Gate");
+  EXPECT_FALSE(options().chkTxRate(0)->isChecked());
+  EXPECT_TRUE(writes().empty());
+  EXPECT_EQ(logged("REQ_"), 0u) << "nothing is sent for a refused value";
+}
+
+TEST_F(ConfigDialogTest, ARefusedWriteStopsTheRestAndSkipsTheRestart) {
+  open(ConfigDialog::Network);
+  for (auto& [id, bridge] : run.engine.bridges()) {
+    run.engine.bridge(id)->faults().paths.push_back({"lan0/hardware/channel", std::nullopt, 4});
+  }
+  retype(network().txtStationName(), "Gate");
+  retype(network().ipAddress()->box(3), "9");
+  showPage(ConfigDialog::Options);
+  options().cmbChannel()->setCurrentText("11");
+  WindowScript script;
+  QString said;
+  script.then(pressOk(said));
+  QTest::mouseClick(dialog->cmdApply(), Qt::LeftButton);
+  EXPECT_EQ(said, "Device not responding: Unabled to apply the current changes.");
+  EXPECT_EQ(writes(), std::vector<std::string>{"lan0/hardware/station name = \"Gate\""});
+  EXPECT_EQ(stored("lan0/ip/ip address"), "10.0.0.7");
+  EXPECT_TRUE(dialog->cmdApply()->isEnabled());
+}
+
+TEST_F(ConfigDialogTest, AddressBoxesTakeOnlyNumbersUpTo255AndMoveOn) {
+  open(ConfigDialog::Network);
+  QLineEdit* first = network().gateway()->box(0);
+  retype(first, "256");
+  EXPECT_EQ(first->text(), "25") << "6 would make 256";
+  QTest::keyClicks(first, "x.");
+  EXPECT_EQ(first->text(), "25");
+  EXPECT_TRUE(network().gateway()->box(1)->hasFocus()) << "a dot moves on";
+  QTest::keyClicks(network().gateway()->box(1), "007");
+  EXPECT_TRUE(network().gateway()->box(2)->hasFocus()) << "a full box moves on";
+  EXPECT_EQ(network().gateway()->box(1)->text(), "7") << "leaving a box writes its number";
+  retype(network().gateway()->box(2), "");
+  QTest::keyClick(network().gateway()->box(2), Qt::Key_Tab);
+  EXPECT_EQ(network().gateway()->box(2)->text(), "") << "an empty gateway box stays empty";
+  retype(network().ipAddress()->box(2), "");
+  QTest::keyClick(network().ipAddress()->box(2), Qt::Key_Tab);
+  EXPECT_EQ(network().ipAddress()->box(2)->text(), "0") << "an empty address box becomes 0";
+}
+
+TEST_F(ConfigDialogTest, ThresholdBoxTakesDigitsAndHoldsItsRange) {
+  open(ConfigDialog::Options);
+  QTest::mouseClick(options().chkRTS(), Qt::LeftButton);
+  QTest::keyClicks(options().txtRTS(), "2a0b00");
+  EXPECT_EQ(options().txtRTS()->text(), "2000");
+  QTest::keyClick(options().txtRTS(), Qt::Key_Tab);
+  EXPECT_EQ(options().txtRTS()->text(), "1528");
+  QTest::mouseClick(options().chkRTS(), Qt::LeftButton);
+  EXPECT_FALSE(options().txtRTS()->isEnabled());
+  EXPECT_TRUE(dialog->cmdApply()->isEnabled());
+}
+
+TEST_F(ConfigDialogTest, SecurityOffDisablesTheKeyButtonAndWritesOnlyTheStatus) {
+  open(ConfigDialog::Network);
+  network().cmbSecuritySettings()->setFocus();
+  QTest::keyClick(network().cmbSecuritySettings(), Qt::Key_Home);
+  EXPECT_EQ(network().cmbSecuritySettings()->currentIndex(), 0);
+  EXPECT_FALSE(network().cmdEditKeys()->isEnabled());
+  EXPECT_TRUE(dialog->cmdApply()->isEnabled());
+  QTest::mouseClick(dialog->cmdApply(), Qt::LeftButton);
+  EXPECT_EQ(writes(), (std::vector<std::string>{"lan0/hardware/enable encryption = \"no\"", "restart"}));
+}
+
+TEST_F(ConfigDialogTest, InfoPageShowsTheBridgeAndRunsTheSignalMonitorOnlyWhileShown) {
+  open(ConfigDialog::Info);
+  EXPECT_EQ(logged("REQ_RSSI  enabled"), 1u) << "opening on the Info page enables sampling once";
+  EXPECT_TRUE(dialog->tmrSignalTimer()->isActive());
+  QTreeWidget* list = dialog->infoPage()->lvwGeneral();
+  ASSERT_EQ(list->topLevelItemCount(), 15);
+  EXPECT_EQ(list->topLevelItem(9)->text(1), "40-bit Shared Key");
+  EXPECT_EQ(list->topLevelItem(12)->text(1), "1 Mbps / 2 Mbps / 5.5 Mbps / 11 Mbps");
+  EXPECT_EQ(list->topLevelItem(13)->text(1), "Disabled");
+  EXPECT_EQ(dialog->infoPage()->lblSignalStrengthVal()->text(), "0%") << "no sample yet right after enabling";
+  EXPECT_EQ(dialog->infoPage()->signalPicture(), kNoSignalPicture);
+  run.library->segment.clock().advanceTo(run.library->segment.now() + std::chrono::seconds(1));
+  dialog->tmrSignalTimer_Timer();
+  EXPECT_EQ(dialog->infoPage()->lblSignalStrengthVal()->text(), "57%");
+  EXPECT_EQ(dialog->infoPage()->signalPicture(), 3);
+
+  showPage(ConfigDialog::Network);
+  EXPECT_EQ(logged("REQ_RSSI  disabled"), 1u);
+  EXPECT_FALSE(dialog->tmrSignalTimer()->isActive());
+  showPage(ConfigDialog::Info);
+  EXPECT_EQ(logged("REQ_RSSI  enabled"), 2u);
+
+  // A press on the Info tab while it is shown reads the bridge again and restarts the monitor.
+  const std::size_t readsBefore = logged("REQ_GET_VALUES");
+  showPage(ConfigDialog::Info);
+  EXPECT_GT(logged("REQ_GET_VALUES"), readsBefore);
+  EXPECT_EQ(logged("REQ_RSSI  disabled"), 2u);
+  EXPECT_EQ(logged("REQ_RSSI  enabled"), 3u);
+
+  QTest::keyClick(dialog.get(), Qt::Key_Escape);
+  EXPECT_FALSE(dialog->isVisible());
+  EXPECT_EQ(logged("REQ_RSSI  disabled"), 3u) << "no sampling stays enabled on the bridge";
+  EXPECT_FALSE(run.context.state.SignalMonitorOn);
+}
+
+TEST_F(ConfigDialogTest, ApplyOnTheInfoPageRefreshesTheListAndRestartsTheMonitor) {
+  open(ConfigDialog::Network);
+  retype(network().txtStationName(), "Gate");
+  showPage(ConfigDialog::Info);
+  EXPECT_EQ(dialog->infoPage()->lvwGeneral()->topLevelItem(8)->text(1), "Boiler House");
+  QTest::mouseClick(dialog->cmdApply(), Qt::LeftButton);
+  EXPECT_EQ(writes(), (std::vector<std::string>{"lan0/hardware/station name = \"Gate\"", "restart"}));
+  EXPECT_EQ(dialog->infoPage()->lvwGeneral()->topLevelItem(8)->text(1), "Gate");
+  EXPECT_TRUE(run.context.state.SignalMonitorOn);
+  EXPECT_TRUE(dialog->tmrSignalTimer()->isActive());
+  EXPECT_EQ(logged("REQ_RSSI  disabled"), 1u) << "stopped for the writing";
+  EXPECT_EQ(logged("REQ_RSSI  enabled"), 2u) << "started again after it";
+}
+
+// A bridge whose channel is outside every channel there is: no channel is selected, and Apply
+// sends none rather than channel 0.
+constexpr const char* kBridgeOnChannel15 = R"({"seed": 5, "bridges": [
+  {"ip": "10.0.0.7", "mac": "02:57:42:00:00:07", "station": "Boiler House", "essid": "plant", "password": "pw",
+   "channels": 11, "rawSettings": {"lan0/hardware/channel": "15", "lan0/encryption/transmit key": "7"}}
+]})";
+
+class UnusualBridgeTest : public ConfigDialogTest {
+ protected:
+  UnusualBridgeTest() : ConfigDialogTest(kBridgeOnChannel15) {}
+};
+
+TEST_F(UnusualBridgeTest, NoChannelSelectedWritesNoChannel) {
+  open(ConfigDialog::Network);
+  EXPECT_EQ(options().cmbChannel()->currentIndex(), -1);
+  QTest::mouseClick(dialog->cmdOK(), Qt::LeftButton);
+  EXPECT_EQ(writes(), std::vector<std::string>{"restart"});
+}
+
+}  // namespace
+}  // namespace wbu::manager
