@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
@@ -21,9 +22,11 @@
 #include "config_dialog/info_page_view.h"
 #include "config_dialog/network_page.h"
 #include "config_dialog/options_page.h"
+#include "core/key_text.h"
 #include "core/open_selected_device.h"
 #include "core/scan.h"
 #include "engine/description.h"
+#include "tools/encryption_key_dialog.h"
 #include "virtual_manager.h"
 #include "window_script.h"
 #include "windows/window_interaction.h"
@@ -88,7 +91,7 @@ class ConfigDialogTest : public ::testing::Test {
     return static_cast<std::size_t>(
         std::ranges::count_if(log, [text](const std::string& line) { return line.find(text) != std::string::npos; }));
   }
-  const std::string& stored(std::string_view path) const {
+  const std::string& stored(const std::string& path) const {
     return *run.engine.bridges().begin()->second.setting(path);
   }
 
@@ -306,6 +309,64 @@ TEST_F(ConfigDialogTest, ApplyOnTheInfoPageRefreshesTheListAndRestartsTheMonitor
   EXPECT_TRUE(dialog->tmrSignalTimer()->isActive());
   EXPECT_EQ(logged("REQ_RSSI  disabled"), 1u) << "stopped for the writing";
   EXPECT_EQ(logged("REQ_RSSI  enabled"), 2u) << "started again after it";
+}
+
+// The keys the pass-phrase library derives, in the stored form.
+WepKeySlots derivedKeys(platform::KeyLibrary& library, std::string_view phrase, KeySize size) {
+  const platform::KeyGenCall call = library.KeyGen(phrase, keyForm(size).keyBytes);
+  WepKeySlots keys;
+  for (std::size_t i = 0; i < keys.size(); ++i) keys[i] = BytesToHexKey(call.keys[i]);
+  return keys;
+}
+
+TEST_F(ConfigDialogTest, KeysDerivedFromAPassPhraseReachTheBridge) {
+  open(ConfigDialog::Network);
+  network().cmbSecuritySettings()->setFocus();
+  QTest::keyClick(network().cmbSecuritySettings(), Qt::Key_End);
+  EXPECT_EQ(network().cmbSecuritySettings()->currentText(), "128 bit Shared Key");
+  WindowScript script;
+  script.then([](QWidget& modal) {
+    auto& keys = dynamic_cast<EncryptionKeyDialog&>(modal);
+    EXPECT_EQ(keys.windowTitle(), "128 Bit Encryption Key Settings");
+    QTest::mouseClick(keys.optEncryptionStyle(0), Qt::LeftButton);
+    QTest::keyClicks(keys.txtEncryptionString(0), "harbour lights");
+    QTest::keyClicks(keys.txtEncryptionString(1), "harbour lights");
+    QTest::mouseClick(keys.cmdOK(), Qt::LeftButton);
+  });
+  QTest::mouseClick(network().cmdEditKeys(), Qt::LeftButton);
+  ASSERT_TRUE(script.done());
+  QTest::mouseClick(dialog->cmdApply(), Qt::LeftButton);
+
+  const WepKeySlots expected = derivedKeys(run.keyLibrary, "harbour lights", KeySize::Bits128);
+  EXPECT_EQ(writes(), (std::vector<std::string>{"lan0/encryption/encryption key 1", "lan0/encryption/encryption key 2",
+                                                "lan0/encryption/encryption key 3", "lan0/encryption/encryption key 4",
+                                                "restart"}))
+      << "the status stays yes and the transmit key 1; the keys are not shown in the log";
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    EXPECT_EQ(stored("lan0/encryption/encryption key " + std::to_string(i + 1)), expected[i]);
+  }
+  EXPECT_EQ(network().cmbSecuritySettings()->currentText(), "128 bit Shared Key");
+}
+
+TEST_F(ConfigDialogTest, KeysTypedInHexadecimalReachTheBridge) {
+  open(ConfigDialog::Network);
+  WindowScript script;
+  script.then([](QWidget& modal) {
+    auto& keys = dynamic_cast<EncryptionKeyDialog&>(modal);
+    EXPECT_EQ(keys.windowTitle(), "40 Bit Encryption Key Settings");
+    QTest::mouseClick(keys.optKeyToUse(3), Qt::LeftButton);
+    QTest::keyClick(keys.MaskEdBox1(3), Qt::Key_Home);
+    QTest::keyClicks(keys.MaskEdBox1(3), "a1b2c3d4e5");
+    QTest::mouseClick(keys.cmdOK(), Qt::LeftButton);
+  });
+  QTest::mouseClick(network().cmdEditKeys(), Qt::LeftButton);
+  ASSERT_TRUE(script.done());
+  EXPECT_TRUE(dialog->cmdApply()->isEnabled()) << "the key dialog's end enables Apply";
+  QTest::mouseClick(dialog->cmdOK(), Qt::LeftButton);
+  EXPECT_EQ(writes(), (std::vector<std::string>{"lan0/encryption/transmit key = \"3\"",
+                                                "lan0/encryption/encryption key 3", "restart"}));
+  EXPECT_EQ(stored("lan0/encryption/encryption key 3"), "0xA1B2C3D4E5");
+  EXPECT_EQ(stored("lan0/encryption/encryption key 1"), "0x0102030405");
 }
 
 // A bridge whose channel is outside every channel there is: no channel is selected, and Apply
