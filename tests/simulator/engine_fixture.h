@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/engine.h"
+#include "protocol/byte_reader.h"
 #include "engine/generate.h"
 #include "protocol/discovery.h"
 #include "protocol/packet.h"
@@ -69,6 +70,30 @@ inline protocol::PathItem item(const std::string& path, std::string value = {}) 
           .qualifier = std::nullopt,
           .name = path.substr(second + 1),
           .value = std::move(value)};
+}
+
+// A REQ_RSSI answer as the library maps it: acceptance, long-term and window figures, the last
+// level and the two sample counts.
+struct RssiFigures {
+  bool accepted = false;
+  int tmin = 0, tmax = 0, tavg = 0, wmin = 0, wmax = 0, wavg = 0, last = 0;
+  std::uint32_t tcount = 0, wcount = 0;
+  bool operator==(const RssiFigures&) const = default;
+};
+
+inline RssiFigures rssiFiguresOf(const Bytes& data) {
+  EXPECT_EQ(data.size(), 16u);
+  const protocol::ByteReader in(data);
+  return {.accepted = in.u8(0).value_or(0) != 0,
+          .tmin = in.u8(1).value_or(0),
+          .tmax = in.u8(2).value_or(0),
+          .tavg = in.u8(3).value_or(0),
+          .wmin = in.u8(4).value_or(0),
+          .wmax = in.u8(5).value_or(0),
+          .wavg = in.u8(6).value_or(0),
+          .last = in.u8(7).value_or(0),
+          .tcount = in.be32(8).value_or(0),
+          .wcount = in.be32(12).value_or(0)};
 }
 
 // One bridge on an engine, asked through datagrams at a virtual time the test moves on.

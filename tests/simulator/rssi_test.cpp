@@ -8,7 +8,6 @@
 #include <numeric>
 
 #include "engine_fixture.h"
-#include "protocol/byte_reader.h"
 
 namespace wbu::sim {
 namespace {
@@ -21,28 +20,7 @@ using ::testing::ElementsAreArray;
 
 enum Operation : std::uint8_t { kStatistics = 0, kEnable = 1, kDisable = 2, kClear = 3 };
 
-struct Figures {
-  bool accepted = false;
-  int tmin = 0, tmax = 0, tavg = 0, wmin = 0, wmax = 0, wavg = 0, last = 0;
-  std::uint32_t tcount = 0, wcount = 0;
-  bool operator==(const Figures&) const = default;
-};
-
-// The answer as the library maps it.
-Figures figuresOf(const Bytes& data) {
-  EXPECT_EQ(data.size(), 16u);
-  const protocol::ByteReader in(data);
-  return {.accepted = in.u8(0).value_or(0) != 0,
-          .tmin = in.u8(1).value_or(0),
-          .tmax = in.u8(2).value_or(0),
-          .tavg = in.u8(3).value_or(0),
-          .wmin = in.u8(4).value_or(0),
-          .wmax = in.u8(5).value_or(0),
-          .wavg = in.u8(6).value_or(0),
-          .last = in.u8(7).value_or(0),
-          .tcount = in.be32(8).value_or(0),
-          .wcount = in.be32(12).value_or(0)};
-}
+using Figures = RssiFigures;
 
 // Minimum, maximum and rounded average of the model's samples first to last.
 struct Expected {
@@ -59,7 +37,7 @@ Expected expectedOver(std::uint32_t id, std::int64_t first, std::int64_t last) {
 
 class Rssi : public OneBridge {
  protected:
-  Figures operate(std::uint8_t operation) { return figuresOf(ask(54, {operation})); }
+  Figures operate(std::uint8_t operation) { return rssiFiguresOf(ask(54, {operation})); }
   Figures at(microseconds time) {
     now = time;
     return operate(kStatistics);
@@ -152,7 +130,7 @@ TEST_F(Rssi, SameBridgeAndTimesGiveTheSameFiguresOnAnotherEngine) {
   Engine again{7};
   again.add(config);
   const auto figuresFrom = [this](Engine& on, microseconds when, std::uint8_t operation) {
-    return figuresOf(onlyReplyData(on.handle(dataRequest(id(), 54, {operation}), when), id()));
+    return rssiFiguresOf(onlyReplyData(on.handle(dataRequest(id(), 54, {operation}), when), id()));
   };
   figuresFrom(engine, seconds{3}, kEnable);
   figuresFrom(again, seconds{3}, kEnable);

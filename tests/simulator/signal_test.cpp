@@ -9,7 +9,6 @@
 
 #include "engine/rssi.h"
 #include "engine_fixture.h"
-#include "protocol/byte_reader.h"
 
 namespace wbu::sim {
 namespace {
@@ -20,24 +19,13 @@ using std::chrono::seconds;
 
 enum Operation : std::uint8_t { kStatistics = 0, kEnable = 1 };
 
-struct Figures {
-  int tmin = 0, tmax = 0, tavg = 0, wmin = 0, wmax = 0, wavg = 0, last = 0;
-  std::uint32_t tcount = 0, wcount = 0;
-};
+using Figures = RssiFigures;
 
+// An answer the bridge accepted.
 Figures figuresOf(const Bytes& data) {
-  EXPECT_EQ(data.size(), 16u);
-  const protocol::ByteReader in(data);
-  EXPECT_EQ(in.u8(0), 1) << "accepted";
-  return {.tmin = in.u8(1).value_or(0),
-          .tmax = in.u8(2).value_or(0),
-          .tavg = in.u8(3).value_or(0),
-          .wmin = in.u8(4).value_or(0),
-          .wmax = in.u8(5).value_or(0),
-          .wavg = in.u8(6).value_or(0),
-          .last = in.u8(7).value_or(0),
-          .tcount = in.be32(8).value_or(0),
-          .wcount = in.be32(12).value_or(0)};
+  const Figures figures = rssiFiguresOf(data);
+  EXPECT_TRUE(figures.accepted);
+  return figures;
 }
 
 // The enable time of the tests: samples are due every 100 ms from it on.
