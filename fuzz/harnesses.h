@@ -18,6 +18,7 @@ bool valuesDecoder(Input input);
 bool unitAnswers(Input input);
 bool componentReply(Input input);
 bool image(Input input);
+bool configFile(Input input);
 
 struct NamedHarness {
   std::string_view name;
@@ -31,6 +32,7 @@ inline constexpr NamedHarness kHarnesses[] = {
     {"fuzz_unit_answers", unitAnswers},
     {"fuzz_component_reply", componentReply},
     {"fuzz_image", image},
+    {"fuzz_config_file", configFile},
 };
 
 }  // namespace wbu::fuzz

@@ -157,6 +157,7 @@ std::vector<Bytes> seedsFor(std::string_view harness) {
   if (harness == "fuzz_unit_answers") return unitSeeds();
   if (harness == "fuzz_component_reply") return componentSeeds();
   if (harness == "fuzz_image") return imageSeeds();
+  if (harness == "fuzz_config_file") return configFileSeeds();
   return {};
 }
 

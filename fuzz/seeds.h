@@ -11,4 +11,7 @@ namespace wbu::fuzz {
 // what the ordinary tests run every harness over.
 std::vector<Bytes> seedsFor(std::string_view harness);
 
+// Configuration files written by the manager's own writer, and hand-edited ones.
+std::vector<Bytes> configFileSeeds();
+
 }  // namespace wbu::fuzz
