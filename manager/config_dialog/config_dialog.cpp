@@ -14,6 +14,7 @@
 #include "config_dialog/tools_page.h"
 #include "core/read_device_settings.h"
 #include "core/signal_monitor.h"
+#include "core/unit_resets.h"
 #include "tools/encryption_key_dialog.h"
 #include "windows/pictures.h"
 #include "windows/twips_geometry.h"
@@ -99,6 +100,7 @@ ConfigDialog::ConfigDialog(QWidget* owner, ManagerContext& context, int16_t sele
   connect(network_, &NetworkPage::changed, this, &ConfigDialog::enableApply);
   connect(options_, &OptionsPage::changed, this, &ConfigDialog::enableApply);
   connect(network_, &NetworkPage::editKeysRequested, this, &ConfigDialog::openKeyDialog);
+  connect(tools_, &ToolsPage::toolChosen, this, &ConfigDialog::runTool);
   // A press on a tab switches at once, also to the page already shown (which the Info page takes
   // as a request to read the bridge again); a selection by keyboard only when it changes the page.
   connect(tabMainTab_, &QTabWidget::tabBarClicked, this, [this](int index) {
@@ -206,6 +208,24 @@ void ConfigDialog::openKeyDialog(SecurityEntry entry) {
   EncryptionKeyDialog keys(this, context_);
   keys.exec();
   cmdApply_->setEnabled(true);
+}
+
+void ConfigDialog::runTool(const QString& key) {
+  if (key == QLatin1String("keyResetUnit")) {
+    const ScopedWaitCursor busy;
+    ResetUnit(access(), context_.GetText, context_.state.SelectedDevice, refreshMainWindow_);
+  } else if (key == QLatin1String("keyResetToDefault")) {
+    const ScopedWaitCursor busy;
+    ResetToDefault(access(), context_.GetText, context_.state.SelectedDevice, [this] { showReadBack(); });
+  }
+}
+
+void ConfigDialog::showReadBack() {
+  // Filled outside the load, the pages' change events enable Apply as any other change does.
+  const DeviceSettings& bridge = record();
+  options_->fill(bridge);
+  network_->fill(bridge);
+  if (refreshMainWindow_) refreshMainWindow_();
 }
 
 void ConfigDialog::focusRefused(const InputRefusal& refusal) {

@@ -64,6 +64,10 @@ class ConfigDialog : public QDialog {
   void switchPage(int16_t tab);
   void enableApply();
   void openKeyDialog(SecurityEntry entry);
+  // The action of a tool double-clicked on the Tools page.
+  void runTool(const QString& key);
+  // After a reset to defaults: both pages refilled from the record read back, then the main window.
+  void showReadBack();
   void focusRefused(const InputRefusal& refusal);
   void StartSignalMonitor();
   void StopSignalMonitor();

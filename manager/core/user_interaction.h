@@ -9,11 +9,13 @@
 
 namespace wbu::manager {
 
-enum class MessageIcon { None, Exclamation, Information, Stop };
+enum class MessageIcon { None, Exclamation, Information, Stop, Question };
 
 enum class RetryCancelAnswer { Retry, Cancel };
 
 enum class OkCancelAnswer { Ok, Cancel };
+
+enum class YesNoAnswer { Yes, No };
 
 class UserInteraction {
  public:
@@ -28,6 +30,9 @@ class UserInteraction {
 
   // A message box with the buttons OK and Cancel, OK the default.
   virtual OkCancelAnswer askOkCancel(const std::string& text, const std::string& title, MessageIcon icon) = 0;
+
+  // A message box with the buttons Yes and No, No the default: a slip of the Enter key declines.
+  virtual YesNoAnswer askYesNo(const std::string& text, const std::string& title, MessageIcon icon) = 0;
 
   // A message box with an OK button.
   virtual void showMessage(const std::string& text, const std::string& title, MessageIcon icon) = 0;

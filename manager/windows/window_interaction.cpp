@@ -16,6 +16,8 @@ QMessageBox::Icon boxIcon(MessageIcon icon) {
       return QMessageBox::Information;
     case MessageIcon::Stop:
       return QMessageBox::Critical;
+    case MessageIcon::Question:
+      return QMessageBox::Question;
     case MessageIcon::None:
       break;
   }
@@ -43,6 +45,14 @@ OkCancelAnswer WindowInteraction::askOkCancel(const std::string& text, const std
   QMessageBox box(boxIcon(icon), shownText(title), shownText(text), QMessageBox::Ok | QMessageBox::Cancel, owner_);
   box.setDefaultButton(QMessageBox::Ok);
   return box.exec() == QMessageBox::Ok ? OkCancelAnswer::Ok : OkCancelAnswer::Cancel;
+}
+
+YesNoAnswer WindowInteraction::askYesNo(const std::string& text, const std::string& title, MessageIcon icon) {
+  QMessageBox box(boxIcon(icon), shownText(title), shownText(text), QMessageBox::Yes | QMessageBox::No,
+                  owner_);
+  box.setDefaultButton(QMessageBox::No);
+  // Escape, like the No button, declines.
+  return box.exec() == QMessageBox::Yes ? YesNoAnswer::Yes : YesNoAnswer::No;
 }
 
 void WindowInteraction::showMessage(const std::string& text, const std::string& title, MessageIcon icon) {

@@ -18,6 +18,7 @@ class WindowInteraction final : public UserInteraction {
   RetryCancelAnswer askRetryCancel(const std::string& text, const std::string& title,
                                    MessageIcon icon) override;
   OkCancelAnswer askOkCancel(const std::string& text, const std::string& title, MessageIcon icon) override;
+  YesNoAnswer askYesNo(const std::string& text, const std::string& title, MessageIcon icon) override;
   void showMessage(const std::string& text, const std::string& title, MessageIcon icon) override;
 
  private:

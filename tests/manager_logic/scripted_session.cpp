@@ -35,6 +35,8 @@ const char* iconName(MessageIcon icon) {
       return "information";
     case MessageIcon::Stop:
       return "stop";
+    case MessageIcon::Question:
+      return "question";
   }
   return "?";
 }
@@ -59,6 +61,9 @@ std::string retryQuestion(const std::string& text, const std::string& title, con
 }
 std::string okCancelQuestion(const std::string& text, const std::string& title, const std::string& icon) {
   return "askOkCancel(\"" + text + "\", \"" + title + "\", " + icon + ")";
+}
+std::string yesNoQuestion(const std::string& text, const std::string& title, const std::string& icon) {
+  return "askYesNo(\"" + text + "\", \"" + title + "\", " + icon + ")";
 }
 std::string messageEvent(const std::string& text, const std::string& title, const std::string& icon) {
   return "showMessage(\"" + text + "\", \"" + title + "\", " + icon + ")";
@@ -218,7 +223,9 @@ HRESULT ScriptedTalk::SetEncryptionKeyValue(BSTR value, BSTR password, INT key, 
 }
 HRESULT ScriptedTalk::ResetWbu(BSTR password, INT index) { return answer(signature("ResetWbu", password, index)); }
 HRESULT ScriptedTalk::ChangePassword(BSTR, BSTR, INT) { return unexpected("ChangePassword"); }
-HRESULT ScriptedTalk::ResetToDefault(BSTR, INT) { return unexpected("ResetToDefault"); }
+HRESULT ScriptedTalk::ResetToDefault(BSTR password, INT index) {
+  return answer(signature("ResetToDefault", password, index));
+}
 HRESULT ScriptedTalk::GetIpAddressStrEx(BSTR* ret, BSTR password, INT index) {
   return answerText(signature("GetIpAddressStrEx", password, index), ret);
 }
@@ -280,6 +287,11 @@ RetryCancelAnswer ScriptedUser::askRetryCancel(const std::string& text, const st
 OkCancelAnswer ScriptedUser::askOkCancel(const std::string& text, const std::string& title, MessageIcon icon) {
   const std::optional<Step> step = script_.take(okCancelQuestion(text, title, iconName(icon)));
   return step && !step->cancel ? OkCancelAnswer::Ok : OkCancelAnswer::Cancel;
+}
+
+YesNoAnswer ScriptedUser::askYesNo(const std::string& text, const std::string& title, MessageIcon icon) {
+  const std::optional<Step> step = script_.take(yesNoQuestion(text, title, iconName(icon)));
+  return step && !step->cancel ? YesNoAnswer::Yes : YesNoAnswer::No;
 }
 
 void ScriptedUser::showMessage(const std::string& text, const std::string& title, MessageIcon icon) {

@@ -40,6 +40,7 @@ Step event(std::string event);
 
 std::string retryQuestion(const std::string& text, const std::string& title, const std::string& icon);
 std::string okCancelQuestion(const std::string& text, const std::string& title, const std::string& icon);
+std::string yesNoQuestion(const std::string& text, const std::string& title, const std::string& icon);
 std::string messageEvent(const std::string& text, const std::string& title, const std::string& icon);
 
 class Script {
@@ -155,6 +156,8 @@ class ScriptedUser final : public UserInteraction {
                                    MessageIcon icon) override;
   // Answered OK unless the step says cancel; the event is okCancelQuestion(...).
   OkCancelAnswer askOkCancel(const std::string& text, const std::string& title, MessageIcon icon) override;
+  // Answered Yes unless the step says cancel (No); the event is yesNoQuestion(...).
+  YesNoAnswer askYesNo(const std::string& text, const std::string& title, MessageIcon icon) override;
   void showMessage(const std::string& text, const std::string& title, MessageIcon icon) override;
 
  private:
