@@ -30,7 +30,9 @@ KeyDialogState LoadEncryptionKeys(ManagerState& state, const DefaultKeys& defaul
   WepKeySlots& keys = storedKeys(state, dialog.size);
   const std::string& defaultKey = dialog.size == KeySize::Bits128 ? defaults.bits128 : defaults.bits40;
   for (std::size_t i = 0; i < keys.size(); ++i) {
-    if (keys[i].empty()) keys[i] = defaultKey;
+    // A key no box could be left with (all zeros, as a bridge's factory keys are) would hold the
+    // user in its box: it is filled like an empty slot.
+    if (!isStoredKey(keys[i], dialog.size)) keys[i] = defaultKey;
     dialog.KeyDisplay[i] = KeyToDisplay(keys[i], dialog.size);
   }
   dialog.SelectedKey = selectedKeyOf(storedTransmitKey(state, dialog.size));

@@ -50,7 +50,8 @@ struct KeyDialogState {
   std::size_t SelectedKey = 0;  // 0-3, the transmit key's number minus one
 };
 
-// Opening: an empty key slot of the dialog's size takes the default key of that size (it stays in
+// Opening: an empty key slot of the dialog's size, or one holding no usable key (all zeros, or not
+// of the size's form), takes the default key of that size (it stays in
 // the store even when the dialog is cancelled); the displays, the transmit key held to the four
 // keys, and the style of the last OK (KeysFromString "yes": the encryption string).
 KeyDialogState LoadEncryptionKeys(ManagerState& state, const DefaultKeys& defaults);

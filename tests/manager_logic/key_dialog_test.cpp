@@ -89,6 +89,15 @@ TEST(LoadEncryptionKeysTest, EmptySlotsOfTheDialogsSizeTakeTheDefaultsAndTheOthe
   }
 }
 
+TEST(LoadEncryptionKeysTest, AKeyNoBoxCouldBeLeftWithIsFilledLikeAnEmptySlot) {
+  ManagerState state = keyStore("40");
+  state.WepKeys40 = {"0x0000000000", "0xAABBCCDDEE", "0x00000000", "0x0A0B0C0D0E"};
+  const KeyDialogState dialog = LoadEncryptionKeys(state, kDefaults);
+  EXPECT_EQ(state.WepKeys40, (WepKeySlots{"0x0102030405", "0xAABBCCDDEE", "0x0102030405", "0x0A0B0C0D0E"}))
+      << "all zeros and too short are no keys a box takes";
+  EXPECT_EQ(dialog.KeyDisplay[1], "AA.BB.CC.DD.EE");
+}
+
 TEST(LoadEncryptionKeysTest, TheTransmitKeyIsHeldToTheFourKeys) {
   const struct {
     const char* transmit;
