@@ -16,9 +16,13 @@ TEST(UserGuide, IsTypesetBesideTheProgramWithItsPictures) {
   EXPECT_TRUE(pdf.starts_with("%PDF-"));
   const std::regex page(R"(/Type\s*/Page[^s])");
   EXPECT_GE(std::distance(std::sregex_iterator(pdf.begin(), pdf.end(), page), std::sregex_iterator()), 2);
+  // Every picture the guide's text shows is in the document, once.
+  const std::string source = com::test::readFile(USER_GUIDE_SOURCE);
+  const std::regex shown(R"(!\[[^\]]*\]\(user-guide/[^)]+\.png\))");
+  const auto pictures = std::distance(std::sregex_iterator(source.begin(), source.end(), shown), std::sregex_iterator());
+  EXPECT_GE(pictures, 9);
   const std::regex picture(R"(/Subtype\s*/Image)");
-  EXPECT_EQ(std::distance(std::sregex_iterator(pdf.begin(), pdf.end(), picture), std::sregex_iterator()), 3)
-      << "the three screenshots";
+  EXPECT_EQ(std::distance(std::sregex_iterator(pdf.begin(), pdf.end(), picture), std::sregex_iterator()), pictures);
 }
 
 }  // namespace
