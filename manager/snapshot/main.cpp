@@ -24,7 +24,6 @@
 #include "windows/desktop_opener.h"
 #include "windows/fatal_exit.h"
 #include "windows/main_window.h"
-#include "windows/window_interaction.h"
 #include "windows/window_texts.h"
 
 using namespace wbu::manager;
@@ -54,6 +53,31 @@ QTreeWidgetItem* firstBridge(QTreeWidget& tree) {
   while (item != nullptr && item->childCount() > 0) item = item->child(0);
   return item;
 }
+
+// Nobody is there to answer: a question is declined and a message goes to the error output, so
+// that a refused password or a silent bridge ends the run instead of waiting for a click.
+class NobodyAnswers final : public UserInteraction {
+ public:
+  std::optional<std::string> askPassword() override {
+    std::cerr << "tarnwell-snapshot: the bridge refused the password (WBU_PASSWORD)\n";
+    return std::nullopt;
+  }
+  RetryCancelAnswer askRetryCancel(const std::string& text, const std::string&, MessageIcon) override {
+    std::cerr << "tarnwell-snapshot: " << text << "\n";
+    return RetryCancelAnswer::Cancel;
+  }
+  OkCancelAnswer askOkCancel(const std::string& text, const std::string&, MessageIcon) override {
+    std::cerr << "tarnwell-snapshot: " << text << "\n";
+    return OkCancelAnswer::Cancel;
+  }
+  YesNoAnswer askYesNo(const std::string& text, const std::string&, MessageIcon) override {
+    std::cerr << "tarnwell-snapshot: " << text << "\n";
+    return YesNoAnswer::No;
+  }
+  void showMessage(const std::string& text, const std::string&, MessageIcon) override {
+    std::cerr << "tarnwell-snapshot: " << text << "\n";
+  }
+};
 
 bool save(QWidget& widget, const char* file) {
   if (!widget.grab().save(QString::fromLocal8Bit(file))) {
@@ -116,7 +140,7 @@ int main(int argc, char** argv) {
   }
   const char* password = std::getenv("WBU_PASSWORD");
   for (DeviceSettings& device : context.state.Devices) device.Password = password != nullptr ? password : "";
-  WindowInteraction user(&window, GetText);
+  NobodyAnswers user;
   const ReadResult read = OpenSelectedDevice({context.state, context.Talk, user, context.fatal}, GetText,
                                              MainWindow::tagOf(*bridge));
   if (read != ReadResult::Read) {
