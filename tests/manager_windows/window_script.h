@@ -30,7 +30,10 @@ class WindowScript {
  private:
   void next() {
     QWidget* modal = QApplication::activeModalWidget();
-    if (steps_.empty() || modal == nullptr || !modal->isVisible() || modal->property(kActedOn).toBool())
+    // A person acts on a window once it has come up: until it is active, the focus changes that
+    // clicks and typing cause are not delivered to it.
+    if (steps_.empty() || modal == nullptr || !modal->isVisible() || !modal->isActiveWindow() ||
+        modal->property(kActedOn).toBool())
       return;
     modal->setProperty(kActedOn, true);
     seen_.push_back(modal->metaObject()->className());
