@@ -9,13 +9,15 @@
 namespace wbu::cli {
 
 std::span<const CommandEntry> commandTable() {
-  static constexpr std::array<CommandEntry, 15> kCommands{{
+  static constexpr std::array<CommandEntry, 16> kCommands{{
       {"scan", "List the bridges on the segment", &makeScanCommand},
       {"info", "Show one bridge's identity from a fresh scan", &makeInfoCommand},
       {"version", "Ask one bridge for its firmware version (needs its password)", &makeVersionCommand},
       {"get", "Read a bridge's configuration values (needs its password)", &makeGetCommand},
       {"set", "Write configuration values that differ, then restart the bridge (needs its password)",
        &makeSetCommand},
+      {"config", "Save a bridge's configuration to a file, or apply a file to a bridge (needs its password)",
+       &makeConfigCommand},
       {"passwd", "Change a bridge's password", &makePasswdCommand},
       {"reset", "Restart a bridge, so that it takes new network settings (needs its password)",
        &makeResetCommand},

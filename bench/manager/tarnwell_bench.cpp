@@ -3,9 +3,17 @@
 //                           the bridges that answered (257 in the benchmark) built and shown
 //   tarnwell-bench stall    the longest gap between ticks of a 10 ms timer on the window thread
 //                           while the password check waits out a silent bridge (the first one)
+//   tarnwell-bench upload IMAGE
+//                           blocks per second of the firmware upgrade window's upload of IMAGE
+//                           (one component) to the first bridge: from its progress bar showing to
+//                           the first step of its installing count (which is not waited out)
 // It creates WbuTalk by activation, as tarnwell does; WBU_ENDPOINT keeps it on the loopback.
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QProgressBar>
+#include <QPushButton>
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
@@ -14,11 +22,14 @@
 #include <iostream>
 
 #include "caller/talk_worker.h"
+#include "cli/image_inspection.h"
 #include "com/activation.h"
 #include "com/bstr.h"
+#include "core/scan.h"
 #include "core/texts.h"
 #include "keygen/qelvox_dll.h"
 #include "language/language_dll.h"
+#include "tools/firmware_upgrade_dialog.h"
 #include "windows/desktop_opener.h"
 #include "windows/fatal_exit.h"
 #include "windows/main_window.h"
@@ -37,14 +48,79 @@ class PaintWatch : public QObject {
   bool painted = false;
 };
 
+class QuietProgress final : public ScanProgress {
+ public:
+  void setMaximum(int32_t) override {}
+  void setValue(int32_t) override {}
+};
+
+// Marks the first time a widget is shown.
+class ShowWatch : public QObject {
+ public:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Show && !shown) {
+      shown = true;
+      clock.start();
+    }
+    return QObject::eventFilter(watched, event);
+  }
+  bool shown = false;
+  QElapsedTimer clock;
+};
+
+// The upgrade window's upload, its warning and closing message answered OK at once: the blocks
+// per second from the progress bar showing (the first component announced) to the first step of
+// the installing count (the component confirmed, the unit restarted).
+int measureUpload(ManagerContext& context, const std::string& image) {
+  const wbu::cli::ImageInspection inspection = wbu::cli::inspectImage(image);
+  if (!inspection.faults().empty() || inspection.directory.size() != 1) {
+    std::cerr << "tarnwell-bench: " << image << " is not a sound image of one component\n";
+    return 1;
+  }
+  QuietProgress progress;
+  if (WBUScan(context.state, context.Talk, progress, context.fatal).bridgesAnswered < 1) {
+    std::cerr << "tarnwell-bench: no bridge answered the scan\n";
+    return 1;
+  }
+  context.state.SelectedDevice = 0;
+  context.state.Devices[0].Password = "public";
+
+  ShowWatch bar;
+  double seconds = 0;
+  FirmwareUpgradeDialog::Seams seams;
+  seams.sleep = [&](std::chrono::milliseconds) {
+    if (seconds == 0 && bar.shown) seconds = static_cast<double>(bar.clock.nsecsElapsed()) / 1e9;
+  };
+  FirmwareUpgradeDialog window(nullptr, context, std::move(seams));
+  window.ProgressBar1()->installEventFilter(&bar);
+  QTimer answer;
+  QObject::connect(&answer, &QTimer::timeout, [] {
+    if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+      if (box->button(QMessageBox::Ok) != nullptr) box->button(QMessageBox::Ok)->click();
+    }
+  });
+  answer.start(1);
+  window.show();
+  window.txtFirmwareFilename()->setText(QString::fromStdString(image));
+  window.cmdUpgrade()->click();
+  if (seconds == 0) {
+    std::cerr << "tarnwell-bench: the upgrade did not run to its installing count\n";
+    return 1;
+  }
+  const double blocks = inspection.directory.front().blocks;
+  std::cout << "blocks " << blocks << "\n"
+            << "blocks_per_second " << blocks / seconds << "\n";
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   QElapsedTimer sinceStart;
   sinceStart.start();
-  const std::string what = argc == 2 ? argv[1] : "";
-  if (what != "window" && what != "stall") {
-    std::cerr << "usage: tarnwell-bench window|stall\n";
+  const std::string what = argc >= 2 ? argv[1] : "";
+  if (!((what == "window" || what == "stall") && argc == 2) && !(what == "upload" && argc == 3)) {
+    std::cerr << "usage: tarnwell-bench window|stall|upload IMAGE\n";
     return 2;
   }
   QApplication application(argc, argv);
@@ -66,7 +142,8 @@ int main(int argc, char** argv) {
                          .opener = opener,
                          .programFolder = {},
                          .fileExists = [](const std::string& path) { return std::filesystem::exists(path); },
-      .keyLibrary = keyLibrary};
+                         .keyLibrary = keyLibrary};
+  if (what == "upload") return measureUpload(context, argv[2]);
   MainWindow window(context);
   bool refreshed = false;
   QObject::connect(&window, &MainWindow::refreshed, [&refreshed] { refreshed = true; });

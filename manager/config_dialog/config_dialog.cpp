@@ -8,14 +8,21 @@
 #include <QTabWidget>
 #include <QTimer>
 
+#include "config_dialog/config_file_chooser.h"
 #include "config_dialog/info_page_view.h"
 #include "config_dialog/network_page.h"
 #include "config_dialog/options_page.h"
 #include "config_dialog/tools_page.h"
+#include "core/config_transfer.h"
 #include "core/read_device_settings.h"
 #include "core/signal_monitor.h"
 #include "core/unit_resets.h"
+#include "tools/change_password_dialog.h"
 #include "tools/encryption_key_dialog.h"
+#include "tools/firmware_upgrade_dialog.h"
+#include "tools/log_viewer_window.h"
+#include "tools/qt_timer_source.h"
+#include "tools/rssi_monitor_window.h"
 #include "windows/pictures.h"
 #include "windows/twips_geometry.h"
 #include "windows/window_texts.h"
@@ -24,6 +31,8 @@ namespace wbu::manager {
 namespace {
 
 constexpr int32_t kTitle = 12400;  // "Wireless Bridge Configuration"
+constexpr int32_t kLoadToolFailedTitle = 12541;  // "Error opening configuration file"
+constexpr int32_t kLoadToolFailedText = 12542;   // "Cannot open the configuration file."
 constexpr int32_t kFirstTabCaption = 12403;
 constexpr int32_t kOk = 12410;
 constexpr int32_t kCancel = 12411;
@@ -59,6 +68,7 @@ ConfigDialog::ConfigDialog(QWidget* owner, ManagerContext& context, int16_t sele
     : QDialog(owner),
       context_(context),
       user_(this, context.GetText),
+      fileChooser_(std::make_unique<FileDialogChooser>(this, context.GetText)),
       refreshMainWindow_(std::move(refreshMainWindow)),
       selectedTab_(selectedTab),
       tabMainTab_(new QTabWidget(this)),
@@ -217,7 +227,56 @@ void ConfigDialog::runTool(const QString& key) {
   } else if (key == QLatin1String("keyResetToDefault")) {
     const ScopedWaitCursor busy;
     ResetToDefault(access(), context_.GetText, context_.state.SelectedDevice, [this] { showReadBack(); });
+  } else if (key == QLatin1String("keySaveConfig")) {
+    writeConfigFile();
+  } else if (key == QLatin1String("keyLoadConfig")) {
+    loadConfigFile();
+  } else if (key == QLatin1String("keyChgPW")) {
+    // The dialog's own hourglass while the tool's window is open; the window keeps its own pointer.
+    setCursor(Qt::WaitCursor);
+    ChangePasswordDialog(this, context_).exec();
+    unsetCursor();
+  } else if (key == QLatin1String("keyLogViewer")) {
+    setCursor(Qt::WaitCursor);
+    LogViewerWindow(this, context_).exec();
+    unsetCursor();
+  } else if (key == QLatin1String("keyFwUpg")) {
+    setCursor(Qt::WaitCursor);
+    FirmwareUpgradeDialog(this, context_).exec();
+    unsetCursor();
+  } else if (key == QLatin1String("keyRSSIMonitor")) {
+    setCursor(Qt::WaitCursor);
+    QtTimerSource timers;
+    RssiMonitorWindow(this, context_, timers).exec();
+    unsetCursor();
   }
+}
+
+void ConfigDialog::writeConfigFile() {
+  ConfigControls controls;
+  network_->collect(controls);
+  options_->collect(controls);
+  SystemFileCalls files;
+  WriteConfigTool(*fileChooser_, user_, context_.GetText, files, configValuesFromControls(controls, context_.state));
+}
+
+void ConfigDialog::loadConfigFile() {
+  ConfigFileValues values = configValuesOf(record());
+  SystemFileCalls files;
+  if (LoadConfigTool(*fileChooser_, user_, files, values) == ConfigToolOutcome::Cancelled) return;
+  // The file's values stand in the pages as unapplied changes; the record keeps what the bridge
+  // holds, read again below, so that Apply compares with the bridge and writes every difference.
+  const DeviceSettings loaded = withConfigValues(record(), values);
+  options_->fill(loaded);
+  network_->fill(loaded);
+  const ScopedWaitCursor busy;
+  if (ReadDeviceSettings(access(), context_.state.SelectedDevice) == ReadResult::DeviceError) {
+    user_.showMessage(context_.GetText(kLoadToolFailedText), context_.GetText(kLoadToolFailedTitle),
+                      MessageIcon::Exclamation);
+  }
+  // The re-read filled the key store with the bridge's keys; the file's keys replace them as
+  // changes for Apply.
+  if (takeLoadedKeys(context_.state, loaded)) enableApply();
 }
 
 void ConfigDialog::showReadBack() {

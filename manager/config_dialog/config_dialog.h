@@ -2,6 +2,7 @@
 
 #include <QDialog>
 #include <functional>
+#include <memory>
 
 #include "core/apply_plan.h"
 #include "windows/manager_context.h"
@@ -13,6 +14,7 @@ class QTimer;
 
 namespace wbu::manager {
 
+class FileDialogChooser;
 class InfoPageView;
 class NetworkPage;
 class OptionsPage;
@@ -68,6 +70,8 @@ class ConfigDialog : public QDialog {
   void runTool(const QString& key);
   // After a reset to defaults: both pages refilled from the record read back, then the main window.
   void showReadBack();
+  void writeConfigFile();
+  void loadConfigFile();
   void focusRefused(const InputRefusal& refusal);
   void StartSignalMonitor();
   void StopSignalMonitor();
@@ -76,6 +80,7 @@ class ConfigDialog : public QDialog {
 
   ManagerContext& context_;
   WindowInteraction user_;
+  std::unique_ptr<FileDialogChooser> fileChooser_;
   std::function<void()> refreshMainWindow_;
   int16_t selectedTab_;
   bool Loading_ = false;

@@ -269,9 +269,7 @@ ConfigFileResult SaveConfigFile(const std::filesystem::path& path, const ConfigF
   return SaveConfigFile(path, values, files);
 }
 
-ConfigFileResult LoadConfigFile(const std::filesystem::path& path, ConfigFileValues& values,
-                                FileCalls& files) {
-  std::string bytes;
+ConfigFileResult readConfigFileBytes(const std::filesystem::path& path, std::string& bytes, FileCalls& files) {
   bool longer = false;
   if (const int error = files.readAtMost(path, kConfigFileLimit, bytes, longer)) {
     return failure(ConfigFileStatus::ReadFailed, error, files);
@@ -281,8 +279,15 @@ ConfigFileResult LoadConfigFile(const std::filesystem::path& path, ConfigFileVal
             "The file is longer than " + std::to_string(kConfigFileLimit) +
                 " bytes, far more than a configuration file takes."};
   }
-  readConfigText(bytes, values);
   return {};
+}
+
+ConfigFileResult LoadConfigFile(const std::filesystem::path& path, ConfigFileValues& values,
+                                FileCalls& files) {
+  std::string bytes;
+  ConfigFileResult result = readConfigFileBytes(path, bytes, files);
+  if (result.ok()) readConfigText(bytes, values);
+  return result;
 }
 
 ConfigFileResult LoadConfigFile(const std::filesystem::path& path, ConfigFileValues& values) {

@@ -126,6 +126,9 @@ ConfigFileResult SaveConfigFile(const std::filesystem::path& path, const ConfigF
                                 FileCalls& files);
 ConfigFileResult SaveConfigFile(const std::filesystem::path& path, const ConfigFileValues& values);
 
+// The file's bytes, for readConfigText: all of them, or a failure (unreadable, too long).
+ConfigFileResult readConfigFileBytes(const std::filesystem::path& path, std::string& bytes, FileCalls& files);
+
 // Reads the whole file, then takes its lines into `values` as readConfigText does. A file that
 // cannot be read, or is too long, changes none of the values.
 ConfigFileResult LoadConfigFile(const std::filesystem::path& path, ConfigFileValues& values,

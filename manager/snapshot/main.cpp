@@ -1,9 +1,15 @@
 // tarnwell-snapshot FILE.png [WINDOW]: the main window after its first scan, or a page of the
-// configuration dialog on the first bridge listed, drawn into a picture: for the demonstration on
-// machines without a display and for the user guide. The bridge's password comes from
-// WBU_PASSWORD, as for wbu.
+// configuration dialog on the first bridge listed, or a tool window over it, drawn into a picture:
+// for the demonstration on machines without a display and for the user guide. The bridge's
+// password comes from WBU_PASSWORD, as for wbu.
 #include <QApplication>
+#include <QLineEdit>
+#include <QMessageBox>
 #include <QPixmap>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QPlainTextEdit>
+#include <QTimer>
 #include <QTest>
 #include <filesystem>
 #include <iostream>
@@ -16,7 +22,12 @@
 #include "caller/talk_worker.h"
 #include "config_dialog/config_dialog.h"
 #include "core/open_selected_device.h"
+#include "tools/change_password_dialog.h"
 #include "tools/encryption_key_dialog.h"
+#include "tools/firmware_upgrade_dialog.h"
+#include "tools/log_viewer_window.h"
+#include "tools/rssi_monitor_window.h"
+#include "core/virtual_timers.h"
 #include "com/activation.h"
 #include "core/texts.h"
 #include "keygen/qelvox_dll.h"
@@ -31,8 +42,12 @@ using namespace wbu::manager;
 namespace {
 
 constexpr const char* kUsage =
-    "usage: tarnwell-snapshot FILE.png [main|network|options|tools|info|keys-40|keys-128]\n"
-    "  (run with QT_QPA_PLATFORM=offscreen without a display; WBU_PASSWORD: the bridge's password)\n";
+    "usage: tarnwell-snapshot FILE.png\n"
+    "         [main|network|options|tools|info|keys-40|keys-128|change-password|log-viewer|\n"
+    "          firmware-upgrade|firmware-upgrade-running|rssi-monitor]\n"
+    "  (run with QT_QPA_PLATFORM=offscreen without a display; WBU_PASSWORD: the bridge's password;\n"
+    "   WBU_IMAGE: the firmware image named in the upgrade window, which firmware-upgrade-running\n"
+    "   uploads to the bridge and pictures half-way)\n";
 
 // The configuration dialog's page for each window name, and the key size of the key dialog.
 struct DialogWindow {
@@ -41,12 +56,17 @@ struct DialogWindow {
   const char* keySize;  // the key dialog over the Network / Security page; nullptr: none
 };
 
-constexpr std::array<DialogWindow, 6> kDialogWindows{{{"network", ConfigDialog::Network, nullptr},
+constexpr std::array<DialogWindow, 11> kDialogWindows{{{"network", ConfigDialog::Network, nullptr},
                                                       {"options", ConfigDialog::Options, nullptr},
                                                       {"tools", ConfigDialog::Tools, nullptr},
                                                       {"info", ConfigDialog::Info, nullptr},
                                                       {"keys-40", ConfigDialog::Network, "40"},
-                                                      {"keys-128", ConfigDialog::Network, "128"}}};
+                                                      {"keys-128", ConfigDialog::Network, "128"},
+                                                      {"change-password", ConfigDialog::Tools, nullptr},
+                                                      {"log-viewer", ConfigDialog::Tools, nullptr},
+                                                      {"firmware-upgrade", ConfigDialog::Tools, nullptr},
+                                                      {"firmware-upgrade-running", ConfigDialog::Tools, nullptr},
+                                                      {"rssi-monitor", ConfigDialog::Tools, nullptr}}};
 
 QTreeWidgetItem* firstBridge(QTreeWidget& tree) {
   QTreeWidgetItem* item = tree.topLevelItem(0);
@@ -86,6 +106,70 @@ bool save(QWidget& widget, const char* file) {
   }
   std::cout << file << "\n";
   return true;
+}
+
+// frmFirmwareUpgrade over the dialog with the image of WBU_IMAGE in its box. Running, it is
+// pictured in the middle of that image's upload to the bridge: the warning and the closing
+// message are answered OK, and the upgrade runs to its end without waiting out its count.
+int snapshotFirmwareUpgrade(QWidget& owner, ManagerContext& context, const char* file, bool running) {
+  const char* image = std::getenv("WBU_IMAGE");
+  if (running && image == nullptr) {
+    std::cerr << "tarnwell-snapshot: firmware-upgrade-running uploads the image named by WBU_IMAGE\n";
+    return 2;
+  }
+  FirmwareUpgradeDialog::Seams seams;
+  seams.sleep = [](std::chrono::milliseconds) {};
+  FirmwareUpgradeDialog upgrade(&owner, context, std::move(seams));
+  upgrade.show();
+  if (!QTest::qWaitForWindowExposed(&upgrade)) std::cerr << "tarnwell-snapshot: the window was not shown in time\n";
+  upgrade.txtFirmwareFilename()->setText(image != nullptr ? QString::fromLocal8Bit(image)
+                                                          : QStringLiteral("/srv/firmware/wb-2.18.rmu"));
+  if (!running) return save(upgrade, file) ? 0 : 1;
+  bool saved = false;
+  QTimer watch;
+  QObject::connect(&watch, &QTimer::timeout, [&] {
+    if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+      if (box->button(QMessageBox::Cancel) == nullptr)
+        std::cerr << "tarnwell-snapshot: " << box->text().toStdString() << "\n";
+      if (QAbstractButton* ok = box->button(QMessageBox::Ok)) ok->click();
+    } else if (!saved && upgrade.ProgressBar1()->isVisible() && upgrade.ProgressBar1()->value() >= 40) {
+      saved = save(upgrade, file);
+    }
+  });
+  watch.start(1);
+  upgrade.cmdUpgrade()->click();
+  if (!saved) std::cerr << "tarnwell-snapshot: the upload was over before it could be pictured\n";
+  return saved ? 0 : 1;
+}
+
+// frmRSSI over the dialog after 40 s of readings. The monitor's timers run on virtual time, 15 ms
+// of real time passing at each 100 ms tick so that the bridge, which samples its signal ten times
+// a second in real time, has new samples for most readings: the charts fill in 6 s.
+int snapshotRssiMonitor(QWidget& owner, ManagerContext& context, const char* file) {
+  QTimer closer;
+  QObject::connect(&closer, &QTimer::timeout, [] {
+    if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+      std::cerr << "tarnwell-snapshot: " << box->text().toStdString() << "\n";
+      box->reject();
+    }
+  });
+  closer.start(50);
+  VirtualTimers timers;
+  RssiMonitorWindow monitor(&owner, context, timers);
+  monitor.show();
+  if (!QTest::qWaitForWindowExposed(&monitor)) std::cerr << "tarnwell-snapshot: the window was not shown in time\n";
+  if (!QTest::qWaitFor([&monitor] { return monitor.monitor().Timer2().isActive(); }, 5000)) {
+    std::cerr << "tarnwell-snapshot: the monitor did not start reading\n";
+    return 1;
+  }
+  constexpr int kTicks = 400;
+  for (int tick = 0; tick < kTicks && monitor.isVisible(); ++tick) {
+    QTest::qWait(15);
+    timers.advance(RssiMonitor::kChartIntervalMs);
+  }
+  const bool saved = monitor.isVisible() && save(monitor, file);
+  monitor.reject();  // disables the statistics and closes the session
+  return saved ? 0 : 1;
 }
 
 }  // namespace
@@ -155,6 +239,37 @@ int main(int argc, char** argv) {
     QTest::qWait(1500);
     dialog.tmrSignalTimer_Timer();
   }
+  if (shown == "change-password") {
+    // Something typed, to show the boxes' masking.
+    ChangePasswordDialog change(&dialog, context);
+    change.show();
+    if (!QTest::qWaitForWindowExposed(&change))
+      std::cerr << "tarnwell-snapshot: the window was not shown in time\n";
+    change.txtOldPassword()->setText(QStringLiteral("public"));
+    change.txtNewPassword()->setText(QStringLiteral("Gate-House"));
+    return save(change, argv[1]) ? 0 : 1;
+  }
+  if (shown == "log-viewer") {
+    // A message box of the window's own (a read that failed) is noted and closed.
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [] {
+      if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+        std::cerr << "tarnwell-snapshot: " << box->text().toStdString() << "\n";
+        box->reject();
+      }
+    });
+    closer.start(50);
+    LogViewerWindow logs(&dialog, context);
+    logs.show();
+    if (!QTest::qWaitForWindowExposed(&logs))
+      std::cerr << "tarnwell-snapshot: the window was not shown in time\n";
+    if (!QTest::qWaitFor([&logs] { return !logs.txtLog(2)->toPlainText().isEmpty(); }, 20000))
+      std::cerr << "tarnwell-snapshot: the logs were not read\n";
+    return save(logs, argv[1]) ? 0 : 1;
+  }
+  if (shown == "rssi-monitor") return snapshotRssiMonitor(dialog, context, argv[1]);
+  if (shown.starts_with("firmware-upgrade"))
+    return snapshotFirmwareUpgrade(dialog, context, argv[1], shown == "firmware-upgrade-running");
   if (dialogWindow->keySize == nullptr) return save(dialog, argv[1]) ? 0 : 1;
   context.state.EncryptionKeySize = dialogWindow->keySize;
   EncryptionKeyDialog keys(&dialog, context);

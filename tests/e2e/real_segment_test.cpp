@@ -311,5 +311,90 @@ TEST_F(RealSegment, NamespaceSegmentTakesASettingAndARestart) {
   EXPECT_EQ(scan.at(0).at("station"), "harbour");
 }
 
+// Two bridges of one link: the first configured with WEP, the second still at its factory state.
+const json kLink = {{"seed", 9},
+                    {"bridges",
+                     {{{"ip", "10.0.0.20"},
+                       {"station", "north tower"},
+                       {"essid", "campus"},
+                       {"password", "forklift"},
+                       {"channels", 11},
+                       {"settings",
+                        {{"lan0/hardware/channel", "6"},
+                         {"lan0/ip/gateway", "10.0.0.1"},
+                         {"lan0/hardware/enable encryption", "yes"},
+                         {"lan0/encryption/transmit key", "2"},
+                         {"lan0/encryption/encryption key 1", "0x0102030405"},
+                         {"lan0/encryption/encryption key 2", "0x0A0B0C0D0E"},
+                         {"lan0/encryption/encryption key 3", "0x1112131415"},
+                         {"lan0/encryption/encryption key 4", "0x2122232425"}}}},
+                      {{"ip", "10.0.0.21"},
+                       {"station", "south tower"},
+                       {"essid", "default"},
+                       {"password", "forklift"},
+                       {"channels", 11}}}}};
+
+TEST_F(RealSegment, ConfigSavedFromOneBridgeIsShownThenAppliedOnAnother) {
+  auto simulator = startSimulator(writeSegment(kLink, "link.json"));
+  const EnvironmentChanges password{{"WBU_PASSWORD", "forklift"}};
+  const auto withKeys = directory.path() / "north.cfg";
+  const auto withoutKeys = directory.path() / "north-public.cfg";
+  ASSERT_EQ(wbu({"config", "save", "10.0.0.20", withKeys.string(), "--show-keys"}, password).exitCode, 0);
+  const Run saved = wbu({"config", "save", "10.0.0.20", withoutKeys.string()}, password);
+  ASSERT_EQ(saved.exitCode, 0) << saved.errors;
+  EXPECT_THAT(saved.output, HasSubstr("without its WEP keys"));
+  EXPECT_EQ(std::filesystem::status(withKeys).permissions(),
+            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+  std::string file = com::test::readFile(withKeys);
+  EXPECT_THAT(file, HasSubstr("[wepkey 2]=0x0A0B0C0D0E\r\n"));
+  EXPECT_THAT(com::test::readFile(withoutKeys), HasSubstr("[wepkey 2]=\r\n"));
+
+  // The second bridge keeps its own address and name.
+  const auto replace = [&file](const std::string& line, const std::string& by) {
+    const std::size_t at = file.find(line);
+    ASSERT_NE(at, std::string::npos) << line;
+    file.replace(at, line.size(), by);
+  };
+  replace("[ip address]=10.0.0.20", "[ip address]=10.0.0.21");
+  replace("[station name]=north tower", "[station name]=south tower");
+  const auto forSouth = directory.path() / "south.cfg";
+  com::test::writeFile(forSouth, file);
+
+  const Run dryRun = wbu({"config", "apply", "10.0.0.21", forSouth.string(), "--dry-run", "--keys"}, password);
+  ASSERT_EQ(dryRun.exitCode, 0) << dryRun.errors;
+  EXPECT_THAT(dryRun.output, HasSubstr("essid       default -> campus\n"));
+  EXPECT_THAT(dryRun.output, HasSubstr("channel     1 -> 6\n"));
+  EXPECT_THAT(dryRun.output, HasSubstr("gateway     none -> 10.0.0.1\n"));
+  EXPECT_THAT(dryRun.output, HasSubstr("key2        changed\n"));
+  EXPECT_EQ(dryRun.output.find("0x0A0B0C0D0E"), std::string::npos) << "keys stay off the screen";
+  EXPECT_EQ(dryRun.output.find("station-name"), std::string::npos) << dryRun.output;
+  EXPECT_THAT(dryRun.output, HasSubstr("dry run: nothing was written"));
+  EXPECT_EQ(json::parse(wbu({"get", "10.0.0.21", "--json"}, password).output).at("essid"), "default");
+
+  // A file the dialog would refuse writes nothing.
+  std::string refusedFile = file;
+  refusedFile.replace(refusedFile.find("[netmask]=255.255.255.0"), 23, "[netmask]=255.0.255.0");
+  const auto refused = directory.path() / "refused.cfg";
+  com::test::writeFile(refused, refusedFile);
+  const Run refusal = wbu({"config", "apply", "10.0.0.21", refused.string()}, password);
+  EXPECT_EQ(refusal.exitCode, 2);
+  EXPECT_THAT(refusal.errors, HasSubstr("nothing was written"));
+
+  const Run applied = wbu({"config", "apply", "10.0.0.21", forSouth.string(), "--keys"}, password);
+  ASSERT_EQ(applied.exitCode, 0) << applied.errors;
+  EXPECT_THAT(applied.output, HasSubstr("restarts now"));
+  const json south = json::parse(wbu({"get", "10.0.0.21", "--json", "--show-keys"}, password).output);
+  EXPECT_EQ(south.at("essid"), "campus");
+  EXPECT_EQ(south.at("station-name"), "south tower");
+  EXPECT_EQ(south.at("channel"), "6");
+  EXPECT_EQ(south.at("gateway"), "10.0.0.1");
+  EXPECT_EQ(south.at("encryption"), "yes");
+  EXPECT_EQ(south.at("tx-key"), "2");
+  EXPECT_EQ(south.at("key2"), "0x0A0B0C0D0E");
+
+  const Run again = wbu({"config", "apply", "10.0.0.21", forSouth.string(), "--keys", "--dry-run"}, password);
+  EXPECT_THAT(again.output, HasSubstr("already holds every value"));
+}
+
 }  // namespace
 }  // namespace wbu::testing

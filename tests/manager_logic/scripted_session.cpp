@@ -222,7 +222,9 @@ HRESULT ScriptedTalk::SetEncryptionKeyValue(BSTR value, BSTR password, INT key, 
   return answer(signature("SetEncryptionKeyValue", value, password, key, index));
 }
 HRESULT ScriptedTalk::ResetWbu(BSTR password, INT index) { return answer(signature("ResetWbu", password, index)); }
-HRESULT ScriptedTalk::ChangePassword(BSTR, BSTR, INT) { return unexpected("ChangePassword"); }
+HRESULT ScriptedTalk::ChangePassword(BSTR value, BSTR password, INT index) {
+  return answer(signature("ChangePassword", value, password, index));
+}
 HRESULT ScriptedTalk::ResetToDefault(BSTR password, INT index) {
   return answer(signature("ResetToDefault", password, index));
 }
@@ -235,15 +237,29 @@ HRESULT ScriptedTalk::GetStationNameEx(BSTR* ret, BSTR password, INT index) {
 HRESULT ScriptedTalk::SetChannel(BSTR value, BSTR password, INT index) {
   return answer(signature("SetChannel", value, password, index));
 }
-HRESULT ScriptedTalk::ReadEventLog(BSTR*, INT) { return unexpected("ReadEventLog"); }
-HRESULT ScriptedTalk::ClearEventLog(INT) { return unexpected("ClearEventLog"); }
-HRESULT ScriptedTalk::ReadRoamLog(BSTR*, INT) { return unexpected("ReadRoamLog"); }
-HRESULT ScriptedTalk::ReadForwardTable(BSTR*, INT) { return unexpected("ReadForwardTable"); }
-HRESULT ScriptedTalk::FWUpgPrep(BSTR, INT, BSTR, INT*, INT*) { return unexpected("FWUpgPrep"); }
-HRESULT ScriptedTalk::FWUPGSeekComp(INT, INT, BSTR, INT*) { return unexpected("FWUPGSeekComp"); }
-HRESULT ScriptedTalk::FWUPGUpload(INT, INT, BSTR, INT*, INT*) { return unexpected("FWUPGUpload"); }
-HRESULT ScriptedTalk::FWUPGFinalChecksum(INT, BSTR, INT*) { return unexpected("FWUPGFinalChecksum"); }
-HRESULT ScriptedTalk::FWUPGCleanUp() { return unexpected("FWUPGCleanUp"); }
+HRESULT ScriptedTalk::ReadEventLog(BSTR* ret, INT index) {
+  return answerText(signature("ReadEventLog", index), ret);
+}
+HRESULT ScriptedTalk::ClearEventLog(INT index) { return answer(signature("ClearEventLog", index)); }
+HRESULT ScriptedTalk::ReadRoamLog(BSTR* ret, INT index) {
+  return answerText(signature("ReadRoamLog", index), ret);
+}
+HRESULT ScriptedTalk::ReadForwardTable(BSTR* ret, INT index) {
+  return answerText(signature("ReadForwardTable", index), ret);
+}
+HRESULT ScriptedTalk::FWUpgPrep(BSTR password, INT index, BSTR image, INT* components, INT* retval) {
+  return answerInts(signature("FWUpgPrep", password, index, image), {components, retval});
+}
+HRESULT ScriptedTalk::FWUPGSeekComp(INT component, INT index, BSTR password, INT* retval) {
+  return answerInts(signature("FWUPGSeekComp", component, index, password), {retval});
+}
+HRESULT ScriptedTalk::FWUPGUpload(INT component, INT index, BSTR password, INT* percent, INT* retval) {
+  return answerInts(signature("FWUPGUpload", component, index, password), {percent, retval});
+}
+HRESULT ScriptedTalk::FWUPGFinalChecksum(INT index, BSTR password, INT* retval) {
+  return answerInts(signature("FWUPGFinalChecksum", index, password), {retval});
+}
+HRESULT ScriptedTalk::FWUPGCleanUp() { return answer("FWUPGCleanUp()"); }
 HRESULT ScriptedTalk::ChallengePassword(INT index, BSTR password, INT* retval) {
   return answerInts(signature("ChallengePassword", index, password), {retval});
 }
@@ -256,7 +272,9 @@ HRESULT ScriptedTalk::GetRSSI_Enable(INT index, INT* retval) {
 HRESULT ScriptedTalk::GetRSSI_Disable(INT index, INT* retval) {
   return answerInts(signature("GetRSSI_Disable", index), {retval});
 }
-HRESULT ScriptedTalk::GetRSSI_Clear(INT, INT*) { return unexpected("GetRSSI_Clear"); }
+HRESULT ScriptedTalk::GetRSSI_Clear(INT index, INT* retval) {
+  return answerInts(signature("GetRSSI_Clear", index), {retval});
+}
 HRESULT ScriptedTalk::GetRSSI_GetStats(INT index, INT* last, INT* count, INT* minimum, INT* average, INT* maximum,
                                        INT* windowCount, INT* windowMinimum, INT* windowAverage,
                                        INT* windowMaximum, INT* retval) {
