@@ -232,24 +232,26 @@ void ConfigDialog::runTool(const QString& key) {
   } else if (key == QLatin1String("keyLoadConfig")) {
     loadConfigFile();
   } else if (key == QLatin1String("keyChgPW")) {
-    // The dialog's own hourglass while the tool's window is open; the window keeps its own pointer.
-    setCursor(Qt::WaitCursor);
-    ChangePasswordDialog(this, context_).exec();
-    unsetCursor();
+    ChangePasswordDialog window(this, context_);
+    showToolWindow(window);
   } else if (key == QLatin1String("keyLogViewer")) {
-    setCursor(Qt::WaitCursor);
-    LogViewerWindow(this, context_).exec();
-    unsetCursor();
+    LogViewerWindow window(this, context_);
+    showToolWindow(window);
   } else if (key == QLatin1String("keyFwUpg")) {
-    setCursor(Qt::WaitCursor);
-    FirmwareUpgradeDialog(this, context_).exec();
-    unsetCursor();
+    FirmwareUpgradeDialog window(this, context_);
+    showToolWindow(window);
   } else if (key == QLatin1String("keyRSSIMonitor")) {
-    setCursor(Qt::WaitCursor);
     QtTimerSource timers;
-    RssiMonitorWindow(this, context_, timers).exec();
-    unsetCursor();
+    RssiMonitorWindow window(this, context_, timers);
+    showToolWindow(window);
   }
+}
+
+void ConfigDialog::showToolWindow(QDialog& window) {
+  // The dialog's own hourglass while the tool's window is open; the window keeps its own pointer.
+  setCursor(Qt::WaitCursor);
+  window.exec();
+  unsetCursor();
 }
 
 void ConfigDialog::writeConfigFile() {

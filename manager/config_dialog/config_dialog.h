@@ -70,6 +70,8 @@ class ConfigDialog : public QDialog {
   void runTool(const QString& key);
   // After a reset to defaults: both pages refilled from the record read back, then the main window.
   void showReadBack();
+  // A tool's window, modal, under this dialog's hourglass.
+  void showToolWindow(QDialog& window);
   void writeConfigFile();
   void loadConfigFile();
   void focusRefused(const InputRefusal& refusal);

@@ -3,6 +3,7 @@
 // for the demonstration on machines without a display and for the user guide. The bridge's
 // password comes from WBU_PASSWORD, as for wbu.
 #include <QApplication>
+#include <QFileDialog>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPixmap>
@@ -21,6 +22,7 @@
 
 #include "caller/talk_worker.h"
 #include "config_dialog/config_dialog.h"
+#include "config_dialog/config_file_chooser.h"
 #include "core/open_selected_device.h"
 #include "tools/change_password_dialog.h"
 #include "tools/encryption_key_dialog.h"
@@ -44,7 +46,7 @@ namespace {
 constexpr const char* kUsage =
     "usage: tarnwell-snapshot FILE.png\n"
     "         [main|network|options|tools|info|keys-40|keys-128|change-password|log-viewer|\n"
-    "          firmware-upgrade|firmware-upgrade-running|rssi-monitor]\n"
+    "          firmware-upgrade|firmware-upgrade-running|rssi-monitor|write-config]\n"
     "  (run with QT_QPA_PLATFORM=offscreen without a display; WBU_PASSWORD: the bridge's password;\n"
     "   WBU_IMAGE: the firmware image named in the upgrade window, which firmware-upgrade-running\n"
     "   uploads to the bridge and pictures half-way)\n";
@@ -56,7 +58,7 @@ struct DialogWindow {
   const char* keySize;  // the key dialog over the Network / Security page; nullptr: none
 };
 
-constexpr std::array<DialogWindow, 11> kDialogWindows{{{"network", ConfigDialog::Network, nullptr},
+constexpr std::array<DialogWindow, 12> kDialogWindows{{{"network", ConfigDialog::Network, nullptr},
                                                       {"options", ConfigDialog::Options, nullptr},
                                                       {"tools", ConfigDialog::Tools, nullptr},
                                                       {"info", ConfigDialog::Info, nullptr},
@@ -66,7 +68,8 @@ constexpr std::array<DialogWindow, 11> kDialogWindows{{{"network", ConfigDialog:
                                                       {"log-viewer", ConfigDialog::Tools, nullptr},
                                                       {"firmware-upgrade", ConfigDialog::Tools, nullptr},
                                                       {"firmware-upgrade-running", ConfigDialog::Tools, nullptr},
-                                                      {"rssi-monitor", ConfigDialog::Tools, nullptr}}};
+                                                      {"rssi-monitor", ConfigDialog::Tools, nullptr},
+                                                      {"write-config", ConfigDialog::Tools, nullptr}}};
 
 QTreeWidgetItem* firstBridge(QTreeWidget& tree) {
   QTreeWidgetItem* item = tree.topLevelItem(0);
@@ -97,6 +100,24 @@ class NobodyAnswers final : public UserInteraction {
   void showMessage(const std::string& text, const std::string&, MessageIcon) override {
     std::cerr << "tarnwell-snapshot: " << text << "\n";
   }
+};
+
+// While it lives, a message box that comes up is noted on the error output and closed: nobody is
+// there to answer it.
+class MessageBoxCloser {
+ public:
+  MessageBoxCloser() {
+    QObject::connect(&poll_, &QTimer::timeout, [] {
+      if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+        std::cerr << "tarnwell-snapshot: " << box->text().toStdString() << "\n";
+        box->reject();
+      }
+    });
+    poll_.start(50);
+  }
+
+ private:
+  QTimer poll_;
 };
 
 bool save(QWidget& widget, const char* file) {
@@ -146,14 +167,7 @@ int snapshotFirmwareUpgrade(QWidget& owner, ManagerContext& context, const char*
 // of real time passing at each 100 ms tick so that the bridge, which samples its signal ten times
 // a second in real time, has new samples for most readings: the charts fill in 6 s.
 int snapshotRssiMonitor(QWidget& owner, ManagerContext& context, const char* file) {
-  QTimer closer;
-  QObject::connect(&closer, &QTimer::timeout, [] {
-    if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-      std::cerr << "tarnwell-snapshot: " << box->text().toStdString() << "\n";
-      box->reject();
-    }
-  });
-  closer.start(50);
+  MessageBoxCloser closer;
   VirtualTimers timers;
   RssiMonitorWindow monitor(&owner, context, timers);
   monitor.show();
@@ -251,14 +265,7 @@ int main(int argc, char** argv) {
   }
   if (shown == "log-viewer") {
     // A message box of the window's own (a read that failed) is noted and closed.
-    QTimer closer;
-    QObject::connect(&closer, &QTimer::timeout, [] {
-      if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-        std::cerr << "tarnwell-snapshot: " << box->text().toStdString() << "\n";
-        box->reject();
-      }
-    });
-    closer.start(50);
+    MessageBoxCloser closer;
     LogViewerWindow logs(&dialog, context);
     logs.show();
     if (!QTest::qWaitForWindowExposed(&logs))
@@ -266,6 +273,25 @@ int main(int argc, char** argv) {
     if (!QTest::qWaitFor([&logs] { return !logs.txtLog(2)->toPlainText().isEmpty(); }, 20000))
       std::cerr << "tarnwell-snapshot: the logs were not read\n";
     return save(logs, argv[1]) ? 0 : 1;
+  }
+  if (shown == "write-config") {
+    // The Write tool's Save As dialog, in the current folder, drawn once it has listed the folder
+    // and then cancelled.
+    bool saved = false;
+    QTimer grabber;
+    QObject::connect(&grabber, &QTimer::timeout, [&grabber, &saved, file = argv[1]] {
+      auto* files = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+      if (files == nullptr || !files->isVisible()) return;
+      grabber.stop();
+      QTimer::singleShot(500, files, [files, &saved, file] {
+        saved = save(*files, file);
+        files->reject();
+      });
+    });
+    grabber.start(50);
+    FileDialogChooser chooser(&dialog, GetText);
+    chooser.chooseSavePath();
+    return saved ? 0 : 1;
   }
   if (shown == "rssi-monitor") return snapshotRssiMonitor(dialog, context, argv[1]);
   if (shown.starts_with("firmware-upgrade"))

@@ -28,7 +28,7 @@ using test::ScriptedManager;
 using test::Step;
 using test::valueReads;
 
-std::string builtIn(int32_t id) { return std::string(BuiltInText(id)); }
+using test::builtIn;
 
 // The bridge as last read: what the plan compares with.
 DeviceSettings recorded() {

@@ -19,7 +19,7 @@ namespace {
 using com::test::TempDir;
 using test::ScriptedManager;
 
-std::string builtIn(int32_t id) { return std::string(BuiltInText(id)); }
+using test::builtIn;
 
 ManagerState keyStore() {
   ManagerState state;

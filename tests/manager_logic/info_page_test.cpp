@@ -19,7 +19,7 @@ using test::PrintTo;
 using test::ProgramEnded;
 using test::ScriptedManager;
 
-std::string builtIn(int32_t id) { return std::string(BuiltInText(id)); }
+using test::builtIn;
 
 TEST(InfoRows, FifteenRowsFromTheRecord) {
   DeviceSettings record;

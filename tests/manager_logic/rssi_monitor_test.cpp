@@ -24,7 +24,7 @@ using test::ProgramEnded;
 using test::ScriptedManager;
 using test::Step;
 
-std::string builtIn(int32_t id) { return std::string(BuiltInText(id)); }
+using test::builtIn;
 
 // A slot other than 0, so that a call naming the wrong bridge shows.
 constexpr int16_t kDevice = 2;

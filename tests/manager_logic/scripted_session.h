@@ -16,8 +16,12 @@
 
 #include "component/iwbutalk.h"
 #include "core/device_access.h"
+#include "core/texts.h"
 
 namespace wbu::manager::test {
+
+// The built-in English texts, as a TextLookup.
+inline std::string builtIn(int32_t id) { return std::string(BuiltInText(id)); }
 
 struct Step {
   std::string event;                     // e.g. GetChannel("pw", 0), askPassword(), setValue(2)

@@ -23,7 +23,6 @@
 namespace wbu::manager {
 namespace {
 
-
 // The bridge of the fixture, its signal a steady 57 %.
 constexpr const char* kSteadyBridge = test::kBridge;
 
