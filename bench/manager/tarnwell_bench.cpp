@@ -19,6 +19,7 @@
 #include <QTreeWidget>
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <iostream>
 
 #include "caller/talk_worker.h"
@@ -68,6 +69,20 @@ class ShowWatch : public QObject {
   QElapsedTimer clock;
 };
 
+// Answers OK to each message box as soon as it shows, with no polling that would take the
+// processor from the upload.
+class BoxAnswerer : public QObject {
+ public:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (auto* box = qobject_cast<QMessageBox*>(watched); box != nullptr && event->type() == QEvent::Show) {
+      QTimer::singleShot(0, box, [box] {
+        if (QAbstractButton* ok = box->button(QMessageBox::Ok)) ok->click();
+      });
+    }
+    return QObject::eventFilter(watched, event);
+  }
+};
+
 // The upgrade window's upload, its warning and closing message answered OK at once: the blocks
 // per second from the progress bar showing (the first component announced) to the first step of
 // the installing count (the component confirmed, the unit restarted).
@@ -93,13 +108,8 @@ int measureUpload(ManagerContext& context, const std::string& image) {
   };
   FirmwareUpgradeDialog window(nullptr, context, std::move(seams));
   window.ProgressBar1()->installEventFilter(&bar);
-  QTimer answer;
-  QObject::connect(&answer, &QTimer::timeout, [] {
-    if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-      if (box->button(QMessageBox::Ok) != nullptr) box->button(QMessageBox::Ok)->click();
-    }
-  });
-  answer.start(1);
+  BoxAnswerer answerer;
+  QApplication::instance()->installEventFilter(&answerer);
   window.show();
   window.txtFirmwareFilename()->setText(QString::fromStdString(image));
   window.cmdUpgrade()->click();
@@ -138,6 +148,7 @@ int main(int argc, char** argv) {
   ManagerContext context{.state = {},
                          .GetText = [&texts](int32_t id) { return texts.GetText(id); },
                          .Talk = worker.talk(),
+                         .runInOnePiece = std::bind_front(&TalkWorker::run, &worker),
                          .fatal = fatal,
                          .opener = opener,
                          .programFolder = {},

@@ -4,6 +4,7 @@
 #include <QSocketNotifier>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <iostream>
 
 #include "caller/talk_worker.h"
@@ -63,6 +64,7 @@ int main(int argc, char** argv) {
       .state = {},
       .GetText = GetText,
       .Talk = worker.talk(),
+      .runInOnePiece = std::bind_front(&TalkWorker::run, &worker),
       .fatal = fatal,
       .opener = opener,
       .programFolder = folder.string(),

@@ -73,6 +73,19 @@ std::optional<FailureMessage> failureMessage(UpgradeResult result) {
   }
 }
 
+// Whether a block's result ends the upload of its component, complete or stopped.
+bool endsComponent(UpgradeResult result) {
+  switch (result) {
+    case UpgradeResult::ComponentComplete:
+    case UpgradeResult::BlockUnanswered:
+    case UpgradeResult::BlockRefused:
+    case UpgradeResult::BlockUnreadable:
+      return true;
+    default:
+      return false;
+  }
+}
+
 // A name that names no file, and one that cannot be looked up at all, are both not found.
 bool fileExists(const std::string& file) {
   if (file.empty() || file.find('\0') != std::string::npos) return false;
@@ -124,25 +137,25 @@ class Exchange {
   std::optional<INT> upload(INT c) {
     progress_.placeLabel(GetText_(kChecking), kUpgradeLabelTopOverBar);
     progress_.showBar(true);
-    for (;;) {
-      progress_.runPendingEvents();
-      INT result = 0;
-      call(access_.Talk.FWUPGUpload(c, device_, password_.get(), &percent_, &result));
-      // The last block of a component may claim more than 100 percent.
-      const int32_t shown = std::clamp<int32_t>(percent_, 0, 100);
-      progress_.setLabel(GetText_(kUpgrading) + std::to_string(shown) + done_);
-      progress_.setBar(shown);
-      switch (static_cast<UpgradeResult>(result)) {
-        case UpgradeResult::ComponentComplete:
-          return std::nullopt;
-        case UpgradeResult::BlockUnanswered:
-        case UpgradeResult::BlockRefused:
-        case UpgradeResult::BlockUnreadable:
-          return result;
-        default:
-          break;
-      }
-    }
+    progress_.runPendingEvents();
+    HRESULT outcome = S_OK;
+    INT result = 0;
+    progress_.runBlocks(
+        [&](IWbuTalk& talk, const UpgradeProgress::ShowPercent& report) {
+          do {
+            outcome = talk.FWUPGUpload(c, device_, password_.get(), &percent_, &result);
+            if (outcome != S_OK) return;
+            // The last block of a component may claim more than 100 percent.
+            report(std::clamp<int32_t>(percent_, 0, 100));
+          } while (!endsComponent(static_cast<UpgradeResult>(result)));
+        },
+        [&](int32_t percent) {
+          progress_.setLabel(GetText_(kUpgrading) + std::to_string(percent) + done_);
+          progress_.setBar(percent);
+        });
+    call(outcome);
+    if (static_cast<UpgradeResult>(result) == UpgradeResult::ComponentComplete) return std::nullopt;
+    return result;
   }
 
   UpgradeOutcome upgraded() {

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "core/device_access.h"
@@ -39,6 +40,15 @@ class UpgradeProgress {
   virtual void runPendingEvents() = 0;
   // One step of the installing count. The windows wait painting; tests return at once.
   virtual void sleep(std::chrono::milliseconds duration) = 0;
+
+  // Shows the percent of the component being uploaded.
+  using ShowPercent = std::function<void(int32_t percent)>;
+  // A component's block loop: its calls on `talk`, each block's percent passed to `report`.
+  using BlockLoop = std::function<void(IWbuTalk& talk, const ShowPercent& report)>;
+  // Runs `blocks` to its end; what it reports reaches `show` on the window's side, the last
+  // percent at least, before this returns. The window runs the loop in one piece where the Talk
+  // object lives, so the blocks follow one another at the library's pace; tests run it here.
+  virtual void runBlocks(const BlockLoop& blocks, const ShowPercent& show) = 0;
 };
 
 enum class UpgradeStart : uint8_t {

@@ -7,33 +7,33 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPixmap>
+#include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QPlainTextEdit>
-#include <QTimer>
 #include <QTest>
-#include <filesystem>
-#include <iostream>
-
+#include <QTimer>
 #include <QTreeWidget>
 #include <algorithm>
 #include <array>
 #include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <iostream>
 
 #include "caller/talk_worker.h"
+#include "com/activation.h"
 #include "config_dialog/config_dialog.h"
 #include "config_dialog/config_file_chooser.h"
 #include "core/open_selected_device.h"
+#include "core/texts.h"
+#include "core/virtual_timers.h"
+#include "keygen/qelvox_dll.h"
+#include "language/language_dll.h"
 #include "tools/change_password_dialog.h"
 #include "tools/encryption_key_dialog.h"
 #include "tools/firmware_upgrade_dialog.h"
 #include "tools/log_viewer_window.h"
 #include "tools/rssi_monitor_window.h"
-#include "core/virtual_timers.h"
-#include "com/activation.h"
-#include "core/texts.h"
-#include "keygen/qelvox_dll.h"
-#include "language/language_dll.h"
 #include "windows/desktop_opener.h"
 #include "windows/fatal_exit.h"
 #include "windows/main_window.h"
@@ -58,18 +58,19 @@ struct DialogWindow {
   const char* keySize;  // the key dialog over the Network / Security page; nullptr: none
 };
 
-constexpr std::array<DialogWindow, 12> kDialogWindows{{{"network", ConfigDialog::Network, nullptr},
-                                                      {"options", ConfigDialog::Options, nullptr},
-                                                      {"tools", ConfigDialog::Tools, nullptr},
-                                                      {"info", ConfigDialog::Info, nullptr},
-                                                      {"keys-40", ConfigDialog::Network, "40"},
-                                                      {"keys-128", ConfigDialog::Network, "128"},
-                                                      {"change-password", ConfigDialog::Tools, nullptr},
-                                                      {"log-viewer", ConfigDialog::Tools, nullptr},
-                                                      {"firmware-upgrade", ConfigDialog::Tools, nullptr},
-                                                      {"firmware-upgrade-running", ConfigDialog::Tools, nullptr},
-                                                      {"rssi-monitor", ConfigDialog::Tools, nullptr},
-                                                      {"write-config", ConfigDialog::Tools, nullptr}}};
+constexpr std::array<DialogWindow, 12> kDialogWindows{
+    {{"network", ConfigDialog::Network, nullptr},
+     {"options", ConfigDialog::Options, nullptr},
+     {"tools", ConfigDialog::Tools, nullptr},
+     {"info", ConfigDialog::Info, nullptr},
+     {"keys-40", ConfigDialog::Network, "40"},
+     {"keys-128", ConfigDialog::Network, "128"},
+     {"change-password", ConfigDialog::Tools, nullptr},
+     {"log-viewer", ConfigDialog::Tools, nullptr},
+     {"firmware-upgrade", ConfigDialog::Tools, nullptr},
+     {"firmware-upgrade-running", ConfigDialog::Tools, nullptr},
+     {"rssi-monitor", ConfigDialog::Tools, nullptr},
+     {"write-config", ConfigDialog::Tools, nullptr}}};
 
 QTreeWidgetItem* firstBridge(QTreeWidget& tree) {
   QTreeWidgetItem* item = tree.topLevelItem(0);
@@ -142,7 +143,8 @@ int snapshotFirmwareUpgrade(QWidget& owner, ManagerContext& context, const char*
   seams.sleep = [](std::chrono::milliseconds) {};
   FirmwareUpgradeDialog upgrade(&owner, context, std::move(seams));
   upgrade.show();
-  if (!QTest::qWaitForWindowExposed(&upgrade)) std::cerr << "tarnwell-snapshot: the window was not shown in time\n";
+  if (!QTest::qWaitForWindowExposed(&upgrade))
+    std::cerr << "tarnwell-snapshot: the window was not shown in time\n";
   upgrade.txtFirmwareFilename()->setText(image != nullptr ? QString::fromLocal8Bit(image)
                                                           : QStringLiteral("/srv/firmware/wb-2.18.rmu"));
   if (!running) return save(upgrade, file) ? 0 : 1;
@@ -171,7 +173,8 @@ int snapshotRssiMonitor(QWidget& owner, ManagerContext& context, const char* fil
   VirtualTimers timers;
   RssiMonitorWindow monitor(&owner, context, timers);
   monitor.show();
-  if (!QTest::qWaitForWindowExposed(&monitor)) std::cerr << "tarnwell-snapshot: the window was not shown in time\n";
+  if (!QTest::qWaitForWindowExposed(&monitor))
+    std::cerr << "tarnwell-snapshot: the window was not shown in time\n";
   if (!QTest::qWaitFor([&monitor] { return monitor.monitor().Timer2().isActive(); }, 5000)) {
     std::cerr << "tarnwell-snapshot: the monitor did not start reading\n";
     return 1;
@@ -214,6 +217,7 @@ int main(int argc, char** argv) {
       .state = {},
       .GetText = GetText,
       .Talk = worker.talk(),
+      .runInOnePiece = std::bind_front(&TalkWorker::run, &worker),
       .fatal = fatal,
       .opener = opener,
       .programFolder = wbu::platform::LanguageDll::programFolder().string(),
@@ -247,7 +251,8 @@ int main(int argc, char** argv) {
   }
   ConfigDialog dialog(&window, context, dialogWindow->page, {});
   dialog.show();
-  if (!QTest::qWaitForWindowExposed(&dialog)) std::cerr << "tarnwell-snapshot: the dialog was not shown in time\n";
+  if (!QTest::qWaitForWindowExposed(&dialog))
+    std::cerr << "tarnwell-snapshot: the dialog was not shown in time\n";
   if (dialogWindow->page == ConfigDialog::Info) {
     // A second reading, once the bridge has sampled its signal for a moment.
     QTest::qWait(1500);
@@ -300,6 +305,7 @@ int main(int argc, char** argv) {
   context.state.EncryptionKeySize = dialogWindow->keySize;
   EncryptionKeyDialog keys(&dialog, context);
   keys.show();
-  if (!QTest::qWaitForWindowExposed(&keys)) std::cerr << "tarnwell-snapshot: the key dialog was not shown in time\n";
+  if (!QTest::qWaitForWindowExposed(&keys))
+    std::cerr << "tarnwell-snapshot: the key dialog was not shown in time\n";
   return save(keys, argv[1]) ? 0 : 1;
 }

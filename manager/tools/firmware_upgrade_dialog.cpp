@@ -47,7 +47,8 @@ constexpr int32_t kButtonTop = 1275;
 constexpr TwipSize kButton{1215, 375};
 constexpr std::array<int32_t, 3> kButtonLefts{2190, 3510, 4830};  // Upgrade, Close, Help
 
-constexpr qint64 kInputIntervalMs = 15;
+// How often the upload's percent is shown at most: smooth to the eye, and cheap.
+constexpr std::chrono::milliseconds kShowingInterval{40};
 
 }  // namespace
 
@@ -206,13 +207,32 @@ void FirmwareUpgradeDialog::hideProgress() {
 
 void FirmwareUpgradeDialog::runPendingEvents() {
   // The wait for each library call paints the window already; what is left for here is the input
-  // that wait holds back, taken often enough to feel immediate but not once per block, which would
-  // cost the upload a round of the event system each time.
-  if (eventsRun_.isValid() && eventsRun_.elapsed() < kInputIntervalMs) return;
+  // that wait holds back.
   QCoreApplication::processEvents();
-  eventsRun_.start();
 }
 
 void FirmwareUpgradeDialog::sleep(std::chrono::milliseconds duration) { seams_.sleep(duration); }
+
+void FirmwareUpgradeDialog::runBlocks(const BlockLoop& blocks, const ShowPercent& show) {
+  // A new percent crosses over from the Talk object's thread at most once per showing interval:
+  // a repaint per block would take the upload's time on a machine with one processor.
+  std::optional<int32_t> reported;
+  std::optional<int32_t> posted;
+  std::chrono::steady_clock::time_point postedAt;
+  context_.runInOnePiece([&](IWbuTalk& talk) {
+    blocks(talk, [&](int32_t percent) {
+      reported = percent;
+      const auto now = std::chrono::steady_clock::now();
+      if (posted == percent || (posted && now - postedAt < kShowingInterval)) return;
+      posted = percent;
+      postedAt = now;
+      QMetaObject::invokeMethod(
+          this, [&show, percent] { show(percent); }, Qt::QueuedConnection);
+    });
+  });
+  // The showings go before the end of the wait in the window's queue; none may outlive the loop.
+  QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
+  if (reported != posted) show(*reported);
+}
 
 }  // namespace wbu::manager

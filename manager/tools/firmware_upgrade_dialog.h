@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QDialog>
-#include <QElapsedTimer>
 #include <QString>
 #include <chrono>
 #include <functional>
@@ -78,12 +77,12 @@ class FirmwareUpgradeDialog : public QDialog, private UpgradeProgress {
   void hideProgress() override;
   void runPendingEvents() override;
   void sleep(std::chrono::milliseconds duration) override;
+  void runBlocks(const BlockLoop& blocks, const ShowPercent& show) override;
 
   ManagerContext& context_;
   WindowInteraction user_;
   Seams seams_;
   bool upgrading_ = false;
-  QElapsedTimer eventsRun_;  // since pending events last ran
 
   QGroupBox* fmeFWUPG_;
   QLineEdit* txtFirmwareFilename_;

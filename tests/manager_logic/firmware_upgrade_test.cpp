@@ -81,6 +81,13 @@ class RecordedProgress final : public UpgradeProgress {
     if (onSleep) onSleep();
     sleeps.push_back(duration);
   }
+  void runBlocks(const BlockLoop& blocks, const ShowPercent& show) override {
+    shown.emplace_back("blocks begin");
+    blocks(*talk, show);
+    shown.emplace_back("blocks end");
+  }
+
+  IWbuTalk* talk = nullptr;  // what the block loop calls
 
   std::vector<std::string> shown;
   std::vector<std::chrono::milliseconds> sleeps;
@@ -98,6 +105,7 @@ class FirmwareUpgradeTest : public ::testing::Test {
     manager.state.Devices[kDevice].Index = kDevice;
     manager.state.Devices[kDevice].Password = "pw";
     writeFile(image, protocol::buildImage(upgradeLayout()));
+    progress.talk = &manager.talk;
   }
 
   UpgradeOutcome run() {
@@ -246,13 +254,14 @@ TEST_F(FirmwareUpgradeTest, UploadsWhatTheBridgeTakesThenRestartsItBeforeTheInst
 
   EXPECT_EQ(callsBeforeCount, manager.script.journal().size() - 1) << "every call made before the count";
   EXPECT_EQ(progress.sleeps, std::vector<std::chrono::milliseconds>(100, std::chrono::milliseconds(200)));
-  const std::vector<std::string> head(progress.shown.begin(), progress.shown.begin() + 15);
+  const std::vector<std::string> head(progress.shown.begin(), progress.shown.begin() + 17);
   EXPECT_EQ(head, (std::vector<std::string>{
                       "label at 600: Validating the upgrade file, please wait ... ",
                       "bar hidden",
                       "label at 600: Checking for components to upgrade, please wait ... ",
                       "label at 360: Checking for components to upgrade, please wait ... ",
                       "bar shown",
+                      "blocks begin",  // the component's blocks in one piece
                       "label: Upgrading firmware ... 33% done.",
                       "bar 33",
                       "label: Upgrading firmware ... 66% done.",
@@ -261,18 +270,19 @@ TEST_F(FirmwareUpgradeTest, UploadsWhatTheBridgeTakesThenRestartsItBeforeTheInst
                       "bar 100",
                       "label: Upgrading firmware ... 100% done.",  // complete: the percent stays
                       "bar 100",
+                      "blocks end",
                       "bar hidden",
                       "label at 600: Checking for components to upgrade, please wait ... ",
                   }));
-  ASSERT_EQ(progress.shown.size(), 15u + 2 * 100 + 1);
-  EXPECT_EQ(progress.shown[15], "label: Installing new firmware ... 1% done.");
-  EXPECT_EQ(progress.shown[16], "bar 1");
-  EXPECT_EQ(progress.shown[15 + 2 * 99], "label: Installing new firmware ... 100% done.");
-  EXPECT_EQ(progress.shown[16 + 2 * 99], "bar 100");
+  ASSERT_EQ(progress.shown.size(), 17u + 2 * 100 + 1);
+  EXPECT_EQ(progress.shown[17], "label: Installing new firmware ... 1% done.");
+  EXPECT_EQ(progress.shown[18], "bar 1");
+  EXPECT_EQ(progress.shown[17 + 2 * 99], "label: Installing new firmware ... 100% done.");
+  EXPECT_EQ(progress.shown[18 + 2 * 99], "bar 100");
   EXPECT_EQ(progress.shown.back(), "hidden") << "after the success message";
-  // Once after each progress text shown before a call, before each block, and in each step of
-  // the count.
-  EXPECT_EQ(progress.eventRuns, 1 + 2 + 4 + 100);
+  // Once after each progress text shown before a call or a component's blocks, and in each step
+  // of the count.
+  EXPECT_EQ(progress.eventRuns, 1 + 2 + 1 + 100);
 }
 
 TEST_F(FirmwareUpgradeTest, AnUpgradeWithNothingToUploadStillRestartsTheUnit) {
@@ -287,7 +297,7 @@ TEST_F(FirmwareUpgradeTest, PercentsOutsideZeroToAHundredAreShownAtTheNearestEnd
           kCleanUp, kRestart, kClose,
           message("Firmware is upgraded successfully.", "Firmware Upgrade", "information")});
   EXPECT_EQ(run(), UpgradeOutcome::Upgraded);
-  const std::vector<std::string> uploads(progress.shown.begin() + 5, progress.shown.begin() + 9);
+  const std::vector<std::string> uploads(progress.shown.begin() + 6, progress.shown.begin() + 10);
   EXPECT_EQ(uploads, (std::vector<std::string>{"label: Upgrading firmware ... 0% done.", "bar 0",
                                                "label: Upgrading firmware ... 100% done.", "bar 100"}));
 }

@@ -151,6 +151,7 @@ class EncryptionKeyDialogTest : public ::testing::Test {
   ManagerContext context{.state = {},
                          .GetText = [](int32_t id) { return std::string(BuiltInText(id)); },
                          .Talk = talk,
+                         .runInOnePiece = [this](const auto& calls) { calls(talk); },
                          .fatal = fatal,
                          .opener = viewer,
                          .programFolder = folder.path().string(),

@@ -243,8 +243,16 @@ TEST_F(FirmwareUpgradeDialogTest, AChosenImageIsUploadedTheUnitRestartedAndTheNe
   EXPECT_TRUE(upgrade->cmdUpgrade()->isEnabled());
   EXPECT_EQ(upgrade->focusWidget(), upgrade->txtFirmwareFilename());
 
+  // The upload's percents as the bar showed them, before the count's first step.
+  std::vector<int> barShown;
+  QObject::connect(upgrade->ProgressBar1(), &QProgressBar::valueChanged,
+                   [&barShown](int value) { barShown.push_back(value); });
   // What the window shows once the bridge has taken everything, at the first step of the count.
-  onFirstSleep = [this] {
+  onFirstSleep = [this, &barShown] {
+    ASSERT_GE(barShown.size(), 2u);
+    const std::vector<int> upload(barShown.begin(), barShown.end() - 1);
+    EXPECT_TRUE(std::is_sorted(upload.begin(), upload.end())) << ::testing::PrintToString(upload);
+    EXPECT_EQ(upload.back(), 100) << "the last block's percent is shown before the count";
     EXPECT_TRUE(upgrade->upgrading());
     EXPECT_EQ(restarts(), 1u) << "restarted before the count";
     EXPECT_EQ(upgrade->fmeFWUPG()->title(), "Firmware Upgrade in Progress");

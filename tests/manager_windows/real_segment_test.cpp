@@ -4,8 +4,6 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <sstream>
-
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
@@ -14,14 +12,16 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QTreeWidget>
+#include <functional>
+#include <sstream>
 
 #include "caller/talk_worker.h"
-#include "keygen/qelvox_dll.h"
-#include "core/texts.h"
-#include "process.h"
 #include "config_dialog/config_dialog.h"
 #include "config_dialog/network_page.h"
 #include "config_dialog/options_page.h"
+#include "core/texts.h"
+#include "keygen/qelvox_dll.h"
+#include "process.h"
 #include "window_script.h"
 #include "windows/main_window.h"
 
@@ -47,25 +47,27 @@ class RealSegment : public ::testing::Test {
                                   directory.path(), "regsvr");
     ASSERT_EQ(registration.wait(), 0) << registration.errors();
     com::test::writeFile(directory.path() / "segment.json", segment);
-    std::vector<std::string> arguments{WBUSIM_PROGRAM, "--config", (directory.path() / "segment.json").string()};
+    std::vector<std::string> arguments{WBUSIM_PROGRAM, "--config",
+                                       (directory.path() / "segment.json").string()};
     arguments.insert(arguments.end(), options.begin(), options.end());
-    simulator = std::make_unique<testing::Process>(arguments, testing::EnvironmentChanges{{"WBU_ENDPOINT", endpoint}},
-                                                   directory.path(), "wbusim");
+    simulator = std::make_unique<testing::Process>(
+        arguments, testing::EnvironmentChanges{{"WBU_ENDPOINT", endpoint}}, directory.path(), "wbusim");
     ASSERT_TRUE(simulator->waitForOutput("wbusim: serving")) << simulator->errors();
     // The library and the registry read these when the object is made and the session opened.
     qputenv("WBU_ENDPOINT", QByteArray::fromStdString(endpoint));
     qputenv("WBU_REGISTRY", QByteArray::fromStdString(registry));
     worker = std::make_unique<TalkWorker>(&createTalkByActivation);
     ASSERT_EQ(worker->creation(), S_OK);
-    context = std::make_unique<ManagerContext>(ManagerContext{
-        .state = {},
-        .GetText = [](int32_t id) { return std::string(BuiltInText(id)); },
-        .Talk = worker->talk(),
-        .fatal = fatal,
-        .opener = viewer,
-        .programFolder = directory.path().string(),
-        .fileExists = [](const std::string&) { return false; },
-        .keyLibrary = keyLibrary});
+    context = std::make_unique<ManagerContext>(
+        ManagerContext{.state = {},
+                       .GetText = [](int32_t id) { return std::string(BuiltInText(id)); },
+                       .Talk = worker->talk(),
+                       .runInOnePiece = std::bind_front(&TalkWorker::run, worker.get()),
+                       .fatal = fatal,
+                       .opener = viewer,
+                       .programFolder = directory.path().string(),
+                       .fileExists = [](const std::string&) { return false; },
+                       .keyLibrary = keyLibrary});
   }
   ~RealSegment() override {
     qunsetenv("WBU_ENDPOINT");
@@ -150,7 +152,8 @@ TEST_F(RealSegment, ABridgeReconfiguredThroughTheDialogReadsBackWithWbu) {
     };
     retype(network.txtStationName(), "Gate House");
     retype(network.ipAddress()->box(3), "21");
-    for (std::size_t box = 0; box < 4; ++box) retype(network.gateway()->box(box), box == 0 ? "10" : box == 3 ? "1" : "0");
+    for (std::size_t box = 0; box < 4; ++box)
+      retype(network.gateway()->box(box), box == 0 ? "10" : box == 3 ? "1" : "0");
     QTabBar* tabs = dialog.tabMainTab()->tabBar();
     QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(ConfigDialog::Options - 1).center());
     OptionsPage& options = *dialog.optionsPage();
@@ -164,17 +167,19 @@ TEST_F(RealSegment, ABridgeReconfiguredThroughTheDialogReadsBackWithWbu) {
   QTest::mouseClick(window.cmdConfig(), Qt::LeftButton);
   EXPECT_TRUE(script.done());
 
-  EXPECT_EQ(writesIn(simulator->output()),
-            (std::vector<std::string>{"lan0/hardware/station name = \"Gate House\"", "lan0/hardware/channel = \"9\"",
-                                      "lan0/ip/ip address = \"10.0.0.21\"", "lan0/ip/gateway = \"10.0.0.1\"",
-                                      "lan0/hardware/transmit rate = \"2 5 11\"",
-                                      "lan0/hardware/medium reservation = \"1000\"", "restart"}));
+  EXPECT_EQ(
+      writesIn(simulator->output()),
+      (std::vector<std::string>{"lan0/hardware/station name = \"Gate House\"",
+                                "lan0/hardware/channel = \"9\"", "lan0/ip/ip address = \"10.0.0.21\"",
+                                "lan0/ip/gateway = \"10.0.0.1\"", "lan0/hardware/transmit rate = \"2 5 11\"",
+                                "lan0/hardware/medium reservation = \"1000\"", "restart"}));
   EXPECT_EQ(window.tvwBRIDGEList()->topLevelItem(0)->child(0)->child(0)->text(0), "Gate House")
       << "the list shows the new name at once";
 
-  testing::Process wbu({WBU_PROGRAM, "get", "10.0.0.21", "station-name", "ip", "gateway", "channel", "rates", "rts"},
-                       {{"WBU_ENDPOINT", endpoint}, {"WBU_REGISTRY", registry}, {"WBU_PASSWORD", "gull"}},
-                       directory.path(), "wbu");
+  testing::Process wbu(
+      {WBU_PROGRAM, "get", "10.0.0.21", "station-name", "ip", "gateway", "channel", "rates", "rts"},
+      {{"WBU_ENDPOINT", endpoint}, {"WBU_REGISTRY", registry}, {"WBU_PASSWORD", "gull"}}, directory.path(),
+      "wbu");
   ASSERT_EQ(wbu.wait(), 0) << wbu.errors();
   EXPECT_EQ(wbu.output(),
             "station-name  Gate House\nip            10.0.0.21\ngateway       10.0.0.1\nchannel       9\n"

@@ -5,6 +5,7 @@
 // bridge's 15 s cost no wall time.
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -72,6 +73,7 @@ struct VirtualManager {
   ManagerContext context{.state = {},
                          .GetText = [](int32_t id) { return std::string(BuiltInText(id)); },
                          .Talk = worker.talk(),
+                         .runInOnePiece = std::bind_front(&TalkWorker::run, &worker),
                          .fatal = fatal,
                          .opener = viewer,
                          .programFolder = folder.path().string(),
