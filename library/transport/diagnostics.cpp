@@ -1,7 +1,7 @@
 #include <cstdio>
-#include <cstring>
 #include <string>
 
+#include "transport/error_text.h"
 #include "transport/transport.h"
 
 namespace wbu::transport {
@@ -9,7 +9,7 @@ namespace wbu::transport {
 void reportError(Diagnostics& diagnostics, std::string_view step, int error) {
   std::string text(step);
   text += ": ";
-  text += std::strerror(error);
+  text += errorText(error);
   text += '\n';
   diagnostics.toStandardError(text);
 }

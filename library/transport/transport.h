@@ -21,7 +21,7 @@ struct ReceiveResult {
   };
   Outcome outcome = Outcome::TimedOut;
   std::size_t length = 0;
-  int error = 0;  // an errno value
+  int error = 0;  // an errno value; on Winsock, Winsock's error number (WSABASEERR and up)
 };
 
 // The workstation's end of the segment: every datagram goes to the segment's broadcast address
@@ -29,7 +29,7 @@ struct ReceiveResult {
 class Transport {
  public:
   virtual ~Transport() = default;
-  // 0, or the errno value of a failed send.
+  // 0, or the error number of a failed send, as ReceiveResult::error has it.
   virtual int send(std::span<const std::uint8_t> datagram) = 0;
   // Waits up to `timeout` and reads at most buffer.size() bytes of one datagram.
   virtual ReceiveResult receive(Micros timeout, std::span<std::uint8_t> buffer) = 0;

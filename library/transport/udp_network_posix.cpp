@@ -1,6 +1,6 @@
-// The socket layer for POSIX systems. A Winsock build replaces this file: it starts the socket
-// services first (reporting "no valid winsock version found" when they cannot start) and uses
-// closesocket and WSAGetLastError; nothing above the Transport interface changes.
+// The socket layer for POSIX systems. udp_network_winsock.cpp is its twin for Windows, and what
+// the two share (the endpoint setting) is in udp_endpoint.cpp; nothing above the Transport
+// interface changes between them.
 #include <arpa/inet.h>
 #include <netdb.h>
 #include <netinet/in.h>
@@ -8,11 +8,12 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
-#include <charconv>
-#include <cstdlib>
+#include <cstring>
 #include <string>
 
+#include "transport/error_text.h"
 #include "transport/udp_network.h"
 
 namespace wbu::transport {
@@ -92,39 +93,9 @@ std::uint32_t hostAddressFromName() {
   return address;
 }
 
-std::optional<std::uint16_t> parsePort(std::string_view text) {
-  unsigned value = 0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (error != std::errc{} || end != text.data() + text.size() || value == 0 || value > 65535)
-    return std::nullopt;
-  return static_cast<std::uint16_t>(value);
-}
-
 }  // namespace
 
-std::optional<Endpoint> Endpoint::parse(std::string_view text) {
-  const auto firstColon = text.find(':');
-  const auto secondColon = text.find(':', firstColon == std::string_view::npos ? firstColon : firstColon + 1);
-  if (firstColon == std::string_view::npos || secondColon == std::string_view::npos) return std::nullopt;
-  const std::string address(text.substr(0, firstColon));
-  in_addr parsed{};
-  if (::inet_pton(AF_INET, address.c_str(), &parsed) != 1) return std::nullopt;
-  const auto hostPort = parsePort(text.substr(firstColon + 1, secondColon - firstColon - 1));
-  const auto bridgePort = parsePort(text.substr(secondColon + 1));
-  if (!hostPort || !bridgePort) return std::nullopt;
-  return Endpoint{ntohl(parsed.s_addr), *hostPort, *bridgePort};
-}
-
-std::optional<Endpoint> endpointFromEnvironment() {
-  const char* setting = std::getenv(kEndpointVariable);
-  if (setting == nullptr) return Endpoint{};
-  return Endpoint::parse(setting);
-}
-
-std::string dottedAddress(std::uint32_t address) {
-  return std::to_string(address >> 24) + "." + std::to_string((address >> 16) & 0xFF) + "." +
-         std::to_string((address >> 8) & 0xFF) + "." + std::to_string(address & 0xFF);
-}
+std::string errorText(int error) { return std::strerror(error); }
 
 OpenResult UdpNetwork::open(Diagnostics& diagnostics) {
   OpenResult result;
@@ -162,11 +133,6 @@ OpenResult UdpNetwork::open(Diagnostics& diagnostics) {
   result.transport = std::make_unique<UdpTransport>(socket, destination);
   result.hostAddress = hostAddress;
   return result;
-}
-
-OpenResult UnusableNetwork::open(Diagnostics& diagnostics) {
-  diagnostics.toStandardError(reason_ + "\n");
-  return {};
 }
 
 }  // namespace wbu::transport

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "test_support.h"
 #include "transport/udp_network.h"
 
@@ -33,6 +35,30 @@ TEST(Endpoint, ParsesTheOverride) {
       {"300.1.1.1:20035:20036", std::nullopt},
   };
   for (const Case& c : cases) EXPECT_EQ(Endpoint::parse(c.text), c.expected) << c.text;
+}
+
+// The address is dotted decimal as inet_pton reads it, on every system alike; a part with a
+// leading zero, which some readers take for octal, is refused.
+TEST(Endpoint, AddressIsFourDecimalParts) {
+  struct Case {
+    const char* address;
+    std::optional<std::uint32_t> expected;
+  };
+  const Case cases[] = {
+      {"0.0.0.0", 0x00000000},      {"255.255.255.255", 0xFFFFFFFF}, {"10.0.0.3", 0x0A000003},
+      {"01.2.3.4", std::nullopt},   {"1.2.3.00", std::nullopt},      {"1.2.3.256", std::nullopt},
+      {"1.2.3.0255", std::nullopt}, {"1.2.3", std::nullopt},         {"1.2.3.4.5", std::nullopt},
+      {"1.2.3.4.", std::nullopt},   {".1.2.3", std::nullopt},        {"1..2.3", std::nullopt},
+      {" 1.2.3.4", std::nullopt},   {"1.2.3.4 ", std::nullopt},      {"1.2.3.+4", std::nullopt},
+      {"0x7f.0.0.1", std::nullopt}, {"127.1", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    const auto parsed = Endpoint::parse(std::string(c.address) + ":20035:20036");
+    ASSERT_EQ(parsed.has_value(), c.expected.has_value()) << c.address;
+    if (parsed) {
+      EXPECT_EQ(parsed->broadcastAddress, *c.expected) << c.address;
+    }
+  }
 }
 
 TEST(Endpoint, EnvironmentSettingOrNothingWhenMalformed) {
