@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "com/activation.h"
 #include "component/iwbutalk.h"
 
 namespace wbu::cli {
@@ -17,6 +18,7 @@ class ActivatedTalk {
   struct Release {
     void operator()(IWbuTalk* talk) const { talk->Release(); }
   };
+  com::Apartment apartment_;  // outlives the object
   std::unique_ptr<IWbuTalk, Release> talk_;
 };
 

@@ -16,7 +16,7 @@ void call(HRESULT result, const BridgeIdentity& bridge) {
 }  // namespace
 
 ComponentUpgrade::Prepared ComponentUpgrade::prepare(const std::filesystem::path& image) {
-  const std::optional<std::u16string> name = utf16FromUtf8(std::filesystem::absolute(image).string());
+  const std::optional<com::OleString> name = utf16FromUtf8(std::filesystem::absolute(image).string());
   if (!name) throw CliError(ExitCode::Usage, "the image file name is not UTF-8, which the interface needs");
   const com::Bstr path(*name);
   INT components = 0;

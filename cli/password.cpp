@@ -43,7 +43,7 @@ Secret::~Secret() {
 }
 
 PasswordBstr::PasswordBstr(const Secret& secret) {
-  std::optional<std::u16string> text = utf16FromUtf8(secret.reveal());
+  std::optional<com::OleString> text = utf16FromUtf8(secret.reveal());
   if (!text) throw CliError(ExitCode::Usage, "the password is not UTF-8 text");
   value_ = com::Bstr(*text);
   wipe(std::span(*text));

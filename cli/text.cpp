@@ -64,7 +64,7 @@ std::optional<char32_t> decodeUtf8(std::string_view text, std::size_t& at) {
 
 }  // namespace
 
-std::string utf8FromUtf16(std::u16string_view text) {
+std::string utf8FromUtf16(com::OleStringView text) {
   std::string out;
   out.reserve(text.size());
   for (std::size_t i = 0; i < text.size(); ++i) {
@@ -79,17 +79,17 @@ std::string utf8FromUtf16(std::u16string_view text) {
   return out;
 }
 
-std::optional<std::u16string> utf16FromUtf8(std::string_view text) {
-  std::u16string out;
+std::optional<com::OleString> utf16FromUtf8(std::string_view text) {
+  com::OleString out;
   out.reserve(text.size());
   for (std::size_t at = 0; at < text.size();) {
     const auto c = decodeUtf8(text, at);
     if (!c) return std::nullopt;
     if (*c < 0x10000) {
-      out += static_cast<char16_t>(*c);
+      out += static_cast<OLECHAR>(*c);
     } else {
-      out += static_cast<char16_t>(0xD800 + ((*c - 0x10000) >> 10));
-      out += static_cast<char16_t>(0xDC00 + ((*c - 0x10000) & 0x3FF));
+      out += static_cast<OLECHAR>(0xD800 + ((*c - 0x10000) >> 10));
+      out += static_cast<OLECHAR>(0xDC00 + ((*c - 0x10000) & 0x3FF));
     }
   }
   return out;

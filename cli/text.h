@@ -7,13 +7,15 @@
 #include <string>
 #include <string_view>
 
+#include "com/types.h"
+
 namespace wbu::cli {
 
 // An unpaired surrogate becomes U+FFFD.
-std::string utf8FromUtf16(std::u16string_view text);
+std::string utf8FromUtf16(com::OleStringView text);
 
 // Nothing when the bytes are not well-formed UTF-8 (overlong forms and encoded surrogates included).
-std::optional<std::u16string> utf16FromUtf8(std::string_view text);
+std::optional<com::OleString> utf16FromUtf8(std::string_view text);
 
 // For a terminal: control characters (C0, DEL, C1) become '?', so that a bridge's station name
 // cannot move the cursor or change colours. Expects UTF-8.

@@ -5,6 +5,8 @@
 #include <tuple>
 #include <utility>
 
+#include "component/dispatch_table.h"
+
 namespace wbu::component::dispatch {
 namespace {
 
@@ -34,7 +36,7 @@ struct Call;
 
 template <typename... Params, HRESULT (IWbuTalk::*MethodPointer)(Params...)>
 struct Call<MethodPointer> {
-  static HRESULT invoke(IWbuTalk& talk, const DISPPARAMS& params, uint32_t* argErr, HRESULT& methodResult) {
+  static HRESULT invoke(IWbuTalk& talk, const DISPPARAMS& params, UINT* argErr, HRESULT& methodResult) {
     if (params.cArgs != sizeof...(Params)) return DISP_E_BADPARAMCOUNT;
     std::tuple<Params...> arguments{};
     // Arguments arrive last to first; the first that does not fit its parameter stops the call.
@@ -45,7 +47,7 @@ struct Call<MethodPointer> {
     }
     (std::index_sequence_for<Params...>{});
     if (mismatched != count) {
-      if (argErr != nullptr) *argErr = static_cast<uint32_t>(count - 1 - mismatched);
+      if (argErr != nullptr) *argErr = static_cast<UINT>(count - 1 - mismatched);
       return DISP_E_TYPEMISMATCH;
     }
     methodResult = std::apply([&](Params... values) { return (talk.*MethodPointer)(values...); }, arguments);
@@ -54,7 +56,7 @@ struct Call<MethodPointer> {
 };
 
 #define WBU_DISPATCH(id, name) \
-  Method { id, u"" #name, &Call<&IWbuTalk::name>::invoke }
+  Method { id, OLESTR(#name), &Call<&IWbuTalk::name>::invoke }
 
 constexpr std::array kMethods{
     WBU_DISPATCH(1, OpenSession),
@@ -122,22 +124,34 @@ constexpr std::array kMethods{
 
 #undef WBU_DISPATCH
 
-char16_t folded(char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c - u'A' + u'a') : c; }
+OLECHAR folded(OLECHAR c) { return c >= 'A' && c <= 'Z' ? static_cast<OLECHAR>(c - 'A' + 'a') : c; }
 
-bool sameNameIgnoringCase(std::u16string_view a, std::u16string_view b) {
+bool sameNameIgnoringCase(com::OleStringView a, com::OleStringView b) {
   return std::equal(a.begin(), a.end(), b.begin(), b.end(),
-                    [](char16_t x, char16_t y) { return folded(x) == folded(y); });
+                    [](OLECHAR x, OLECHAR y) { return folded(x) == folded(y); });
 }
 
-std::u16string_view nameOf(const OLECHAR* name) {
-  return name == nullptr ? std::u16string_view{} : std::u16string_view{name};
+com::OleStringView nameOf(const OLECHAR* name) {
+  return name == nullptr ? com::OleStringView{} : com::OleStringView{name};
 }
 
 }  // namespace
 
 std::span<const Method> methods() { return kMethods; }
 
-HRESULT idsOfNames(OLECHAR** names, uint32_t count, DISPID* dispIds) {
+// Late binding goes through GetIDsOfNames and Invoke alone.
+HRESULT typeInfoCount(UINT* count) {
+  if (count == nullptr) return E_POINTER;
+  *count = 0;
+  return S_OK;
+}
+
+HRESULT typeInfo(UINT, LCID, ITypeInfo** typeInfo) {
+  if (typeInfo != nullptr) *typeInfo = nullptr;
+  return E_NOTIMPL;
+}
+
+HRESULT idsOfNames(OLECHAR** names, UINT count, LCID, DISPID* dispIds) {
   if (names == nullptr || dispIds == nullptr || count == 0) return E_POINTER;
   const auto* found = std::find_if(kMethods.begin(), kMethods.end(), [&](const Method& method) {
     return sameNameIgnoringCase(method.name, nameOf(names[0]));
@@ -148,8 +162,8 @@ HRESULT idsOfNames(OLECHAR** names, uint32_t count, DISPID* dispIds) {
   return found == kMethods.end() || count > 1 ? DISP_E_UNKNOWNNAME : S_OK;
 }
 
-HRESULT invoke(IWbuTalk& talk, DISPID dispId, WORD flags, DISPPARAMS* params, VARIANT* result,
-               EXCEPINFO* excepInfo, uint32_t* argErr) {
+HRESULT invoke(IWbuTalk& talk, DISPID dispId, LCID, WORD flags, DISPPARAMS* params, VARIANT* result,
+               EXCEPINFO* excepInfo, UINT* argErr) {
   const auto* found = std::find_if(kMethods.begin(), kMethods.end(),
                                    [dispId](const Method& method) { return method.id == dispId; });
   if (found == kMethods.end() || (flags & (DISPATCH_METHOD | DISPATCH_PROPERTYGET)) == 0) {

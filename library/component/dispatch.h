@@ -1,30 +1,20 @@
 #pragma once
 
-#include <span>
-#include <string_view>
-
 #include "component/iwbutalk.h"
 
-// Late binding of IWbuTalk: names to dispatch ids, and Invoke by id with the arguments in
-// VARIANTs, as scripting callers use the interface.
+// Late binding of IWbuTalk, as scripting callers use the interface: names to dispatch ids, and
+// Invoke by id with the arguments in VARIANTs. On Windows the type library in the module drives
+// it; elsewhere our own table of the methods does (dispatch_table.h).
 namespace wbu::component::dispatch {
 
-using Invoker = HRESULT (*)(IWbuTalk& talk, const DISPPARAMS& params, uint32_t* argErr,
-                            HRESULT& methodResult);
+// How many type descriptions the object offers (GetTypeInfoCount), and the one there is.
+HRESULT typeInfoCount(UINT* count);
+HRESULT typeInfo(UINT index, LCID lcid, ITypeInfo** typeInfo);
 
-struct Method {
-  DISPID id;
-  std::u16string_view name;
-  Invoker invoker;
-};
-
-// Every method of the interface, in slot order.
-std::span<const Method> methods();
-
-HRESULT idsOfNames(OLECHAR** names, uint32_t count, DISPID* dispIds);
+HRESULT idsOfNames(OLECHAR** names, UINT count, LCID lcid, DISPID* dispIds);
 
 // A method that fails comes back as DISP_E_EXCEPTION with its result in the EXCEPINFO.
-HRESULT invoke(IWbuTalk& talk, DISPID dispId, WORD flags, DISPPARAMS* params, VARIANT* result,
-               EXCEPINFO* excepInfo, uint32_t* argErr);
+HRESULT invoke(IWbuTalk& talk, DISPID dispId, LCID lcid, WORD flags, DISPPARAMS* params, VARIANT* result,
+               EXCEPINFO* excepInfo, UINT* argErr);
 
 }  // namespace wbu::component::dispatch

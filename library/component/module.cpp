@@ -5,7 +5,7 @@
 #include <string>
 
 #include "com/activation.h"
-#include "com/registry.h"
+#include "com/class_registry.h"
 #include "com/server.h"
 #include "component/registration.h"
 #include "component/wbu_talk.h"
@@ -59,7 +59,7 @@ class WbuTalkFactory final : public IClassFactory {
     return result;
   }
 
-  HRESULT WBU_STDMETHODCALLTYPE LockServer(int32_t lock) override {
+  HRESULT WBU_STDMETHODCALLTYPE LockServer(BOOL lock) override {
     if (lock != 0) {
       ++moduleLifetime().locks;
     } else {
@@ -95,8 +95,7 @@ HRESULT WBU_STDMETHODCALLTYPE DllRegisterServer() {
   const auto path = wbu::component::modulePath();
   if (!path) return E_FAIL;
   try {
-    wbu::com::Registry registry(wbu::com::defaultRegistryPath());
-    wbu::component::registerServer(registry, *path);
+    wbu::component::registerServer(*wbu::com::openClassRegistry(), *path);
     return S_OK;
   } catch (const std::exception&) {
     return E_FAIL;
@@ -105,8 +104,7 @@ HRESULT WBU_STDMETHODCALLTYPE DllRegisterServer() {
 
 HRESULT WBU_STDMETHODCALLTYPE DllUnregisterServer() {
   try {
-    wbu::com::Registry registry(wbu::com::defaultRegistryPath());
-    wbu::component::unregisterServer(registry);
+    wbu::component::unregisterServer(*wbu::com::openClassRegistry());
     return S_OK;
   } catch (const std::exception&) {
     return E_FAIL;

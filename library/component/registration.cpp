@@ -1,8 +1,8 @@
 #include "component/registration.h"
 
-#include <filesystem>
 #include <string>
 
+#include "com/type_library.h"
 #include "com/types.h"
 #include "component/iwbutalk.h"
 
@@ -12,31 +12,18 @@ namespace {
 constexpr std::string_view kDescription = "WbuTalk Class";
 constexpr std::string_view kProgId = "WbuCore.WbuTalk.1";
 constexpr std::string_view kIndependentProgId = "WbuCore.WbuTalk";
-// The standard marshaller of dual interfaces.
-constexpr std::string_view kDispatchProxyStub = "{00020424-0000-0000-C000-000000000046}";
 
 std::string key(std::string_view a, std::string_view b) { return std::string(a) + "\\" + std::string(b); }
 
 std::string classKey() { return key("CLSID", com::formatGuid(CLSID_WbuTalk)); }
-std::string typeLibraryKey() { return key("TypeLib", com::formatGuid(LIBID_WBUCORELib)); }
-std::string interfaceKey() { return key("Interface", com::formatGuid(IID_IWbuTalk)); }
 
-void registerTypeLibrary(com::Registry& registry, std::string_view modulePath) {
-  const std::string version = key(typeLibraryKey(), "1.0");
-  registry.setValue(version, "", "WbuCore 1.0 Type Library");
-  registry.setValue(key(version, "0\\win32"), "", modulePath);  // type library 1 in the module
-  registry.setValue(key(version, "FLAGS"), "", "0");
-  registry.setValue(key(version, "HELPDIR"), "", std::filesystem::path(modulePath).parent_path().string());
-
-  registry.setValue(interfaceKey(), "", "IWbuTalk");
-  registry.setValue(key(interfaceKey(), "ProxyStubClsid32"), "", kDispatchProxyStub);
-  registry.setValue(key(interfaceKey(), "TypeLib"), "", com::formatGuid(LIBID_WBUCORELib));
-  registry.setValue(key(interfaceKey(), "TypeLib"), "Version", "1.0");
+com::TypeLibraryIdentity typeLibrary() {
+  return {LIBID_WBUCORELib, 1, 0, "WbuCore 1.0 Type Library", IID_IWbuTalk, "IWbuTalk"};
 }
 
 }  // namespace
 
-void registerServer(com::Registry& registry, std::string_view modulePath) {
+void registerServer(com::ClassRegistry& registry, std::string_view modulePath) {
   const std::string clsid = com::formatGuid(CLSID_WbuTalk);
 
   registry.setValue(kProgId, "", kDescription);
@@ -58,16 +45,14 @@ void registerServer(com::Registry& registry, std::string_view modulePath) {
   registry.setValue(key(classKey(), "InprocServer32"), "ThreadingModel", "Apartment");
   registry.setValue(key(classKey(), "TypeLib"), "", com::formatGuid(LIBID_WBUCORELib));
 
-  registerTypeLibrary(registry, modulePath);
+  com::registerTypeLibrary(registry, typeLibrary(), modulePath);
 }
 
-void unregisterServer(com::Registry& registry) {
+void unregisterServer(com::ClassRegistry& registry) {
   registry.deleteTree(kProgId);
   registry.deleteTree(kIndependentProgId);
   registry.deleteTree(classKey());
-  registry.deleteTree(key(typeLibraryKey(), "1.0"));
-  if (registry.subkeys(typeLibraryKey()).empty()) registry.deleteTree(typeLibraryKey());
-  registry.deleteTree(interfaceKey());
+  com::unregisterTypeLibrary(registry, typeLibrary());
 }
 
 }  // namespace wbu::component

@@ -54,24 +54,19 @@ ULONG WbuTalk::Release() {
   return remaining;
 }
 
-HRESULT WbuTalk::GetTypeInfoCount(uint32_t* count) {
-  if (count == nullptr) return E_POINTER;
-  *count = 0;  // late binding goes through GetIDsOfNames and Invoke alone
-  return S_OK;
+HRESULT WbuTalk::GetTypeInfoCount(UINT* count) { return dispatch::typeInfoCount(count); }
+
+HRESULT WbuTalk::GetTypeInfo(UINT index, LCID lcid, ITypeInfo** typeInfo) {
+  return dispatch::typeInfo(index, lcid, typeInfo);
 }
 
-HRESULT WbuTalk::GetTypeInfo(uint32_t, LCID, void** typeInfo) {
-  if (typeInfo != nullptr) *typeInfo = nullptr;
-  return E_NOTIMPL;
+HRESULT WbuTalk::GetIDsOfNames(const IID&, OLECHAR** names, UINT count, LCID lcid, DISPID* dispIds) {
+  return dispatch::idsOfNames(names, count, lcid, dispIds);
 }
 
-HRESULT WbuTalk::GetIDsOfNames(const IID&, OLECHAR** names, uint32_t count, LCID, DISPID* dispIds) {
-  return dispatch::idsOfNames(names, count, dispIds);
-}
-
-HRESULT WbuTalk::Invoke(DISPID dispId, const IID&, LCID, WORD flags, DISPPARAMS* params, VARIANT* result,
-                        EXCEPINFO* excepInfo, uint32_t* argErr) {
-  return dispatch::invoke(*this, dispId, flags, params, result, excepInfo, argErr);
+HRESULT WbuTalk::Invoke(DISPID dispId, const IID&, LCID lcid, WORD flags, DISPPARAMS* params, VARIANT* result,
+                        EXCEPINFO* excepInfo, UINT* argErr) {
+  return dispatch::invoke(*this, dispId, lcid, flags, params, result, excepInfo, argErr);
 }
 
 const protocol::DeviceRecord* WbuTalk::device(INT index) const {
@@ -331,7 +326,7 @@ HRESULT WbuTalk::FWUpgPrep(BSTR bstr_password, INT device_index, BSTR image_file
   if (record == nullptr || num_update == nullptr || retval == nullptr) return WBU_E_FAILURE;
   // File names take the platform's own encoding rather than the bridges' single-byte text.
   const std::filesystem::path path(
-      std::u16string(image_file == nullptr ? u"" : image_file, SysStringLen(image_file)));
+      com::OleString(image_file == nullptr ? OLESTR("") : image_file, SysStringLen(image_file)));
   const firmware::Upgrade::Prepared prepared =
       upgrade_.prepare(state_.session, record->id, com::toAnsi(bstr_password),
                        [&path] { return firmware::openImageFile(path); });

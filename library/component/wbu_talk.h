@@ -24,13 +24,13 @@ class WbuTalk final : public IWbuTalk {
   ULONG WBU_STDMETHODCALLTYPE Release() override;
 
   // IDispatch
-  HRESULT WBU_STDMETHODCALLTYPE GetTypeInfoCount(uint32_t* count) override;
-  HRESULT WBU_STDMETHODCALLTYPE GetTypeInfo(uint32_t index, LCID lcid, void** typeInfo) override;
-  HRESULT WBU_STDMETHODCALLTYPE GetIDsOfNames(const IID& iid, OLECHAR** names, uint32_t count, LCID lcid,
+  HRESULT WBU_STDMETHODCALLTYPE GetTypeInfoCount(UINT* count) override;
+  HRESULT WBU_STDMETHODCALLTYPE GetTypeInfo(UINT index, LCID lcid, ITypeInfo** typeInfo) override;
+  HRESULT WBU_STDMETHODCALLTYPE GetIDsOfNames(const IID& iid, OLECHAR** names, UINT count, LCID lcid,
                                               DISPID* dispIds) override;
   HRESULT WBU_STDMETHODCALLTYPE Invoke(DISPID dispId, const IID& iid, LCID lcid, WORD flags,
                                        DISPPARAMS* params, VARIANT* result, EXCEPINFO* excepInfo,
-                                       uint32_t* argErr) override;
+                                       UINT* argErr) override;
 
   // IWbuTalk
   HRESULT WBU_STDMETHODCALLTYPE OpenSession() override;

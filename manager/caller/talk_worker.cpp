@@ -27,19 +27,19 @@ class ThreadedTalk final : public IWbuTalk {
   }
   ULONG WBU_STDMETHODCALLTYPE AddRef() override { return 1; }
   ULONG WBU_STDMETHODCALLTYPE Release() override { return 1; }
-  HRESULT WBU_STDMETHODCALLTYPE GetTypeInfoCount(uint32_t* count) override {
+  HRESULT WBU_STDMETHODCALLTYPE GetTypeInfoCount(UINT* count) override {
     return call([&](IWbuTalk& t) { return t.GetTypeInfoCount(count); });
   }
-  HRESULT WBU_STDMETHODCALLTYPE GetTypeInfo(uint32_t index, LCID lcid, void** typeInfo) override {
+  HRESULT WBU_STDMETHODCALLTYPE GetTypeInfo(UINT index, LCID lcid, ITypeInfo** typeInfo) override {
     return call([&](IWbuTalk& t) { return t.GetTypeInfo(index, lcid, typeInfo); });
   }
-  HRESULT WBU_STDMETHODCALLTYPE GetIDsOfNames(const IID& iid, OLECHAR** names, uint32_t count, LCID lcid,
+  HRESULT WBU_STDMETHODCALLTYPE GetIDsOfNames(const IID& iid, OLECHAR** names, UINT count, LCID lcid,
                                               DISPID* dispIds) override {
     return call([&](IWbuTalk& t) { return t.GetIDsOfNames(iid, names, count, lcid, dispIds); });
   }
   HRESULT WBU_STDMETHODCALLTYPE Invoke(DISPID dispId, const IID& iid, LCID lcid, WORD flags,
                                        DISPPARAMS* params, VARIANT* result, EXCEPINFO* excepInfo,
-                                       uint32_t* argErr) override {
+                                       UINT* argErr) override {
     return call(
         [&](IWbuTalk& t) { return t.Invoke(dispId, iid, lcid, flags, params, result, excepInfo, argErr); });
   }
@@ -328,6 +328,7 @@ void TalkWorker::submit(std::function<void()> job) {
 }
 
 void TalkWorker::loop() {
+  const com::Apartment apartment;  // the object is made, used and released in it
   for (;;) {
     std::function<void()> job;
     {

@@ -98,11 +98,11 @@ EncryptionStringOutcome ApplyEncryptionString(ManagerState& state, KeySize size,
 }
 
 std::optional<std::string> ansiEncryptionString(std::string_view text) {
-  const std::optional<std::u16string> units = cli::utf16FromUtf8(text);
+  const std::optional<com::OleString> units = cli::utf16FromUtf8(text);
   if (!units) return std::nullopt;
   std::string bytes;
   bytes.reserve(units->size());
-  for (const char16_t unit : *units) {
+  for (const OLECHAR unit : *units) {
     // Every character of the code page lies in the Basic Multilingual Plane, so a surrogate has
     // no byte either.
     const std::optional<unsigned char> byte = text::cp1252FromUnicode(unit);

@@ -2,14 +2,13 @@
 
 #include <dlfcn.h>
 
-#include <array>
-#include <cstdio>
 #include <exception>
+#include <filesystem>
 #include <mutex>
 #include <new>
-#include <string_view>
 #include <vector>
 
+#include "com/registry.h"
 #include "com/server.h"
 
 namespace wbu::com {
@@ -73,40 +72,16 @@ HRESULT activate(const std::string& modulePath, const CLSID& clsid, const IID& i
   return hr;
 }
 
-struct KnownCode {
-  HRESULT code;
-  std::string_view text;
-};
-
-constexpr std::array kKnownCodes{
-    KnownCode{S_OK, "success"},
-    KnownCode{S_FALSE, "success (false)"},
-    KnownCode{E_NOTIMPL, "not implemented"},
-    KnownCode{E_NOINTERFACE, "interface not supported"},
-    KnownCode{E_POINTER, "invalid pointer"},
-    KnownCode{E_FAIL, "unspecified failure"},
-    KnownCode{E_OUTOFMEMORY, "out of memory"},
-    KnownCode{CLASS_E_NOAGGREGATION, "class does not support aggregation"},
-    KnownCode{CLASS_E_CLASSNOTAVAILABLE, "class not available from its module"},
-    KnownCode{REGDB_E_READREGDB, "class registry cannot be read"},
-    KnownCode{REGDB_E_CLASSNOTREG, "class not registered"},
-    KnownCode{DISP_E_UNKNOWNNAME, "unknown name"},
-    KnownCode{DISP_E_MEMBERNOTFOUND, "member not found"},
-    KnownCode{DISP_E_BADPARAMCOUNT, "wrong number of parameters"},
-    KnownCode{DISP_E_TYPEMISMATCH, "type mismatch"},
-    KnownCode{DISP_E_PARAMNOTFOUND, "parameter not found"},
-    KnownCode{DISP_E_EXCEPTION, "exception occurred"},
-    KnownCode{kModuleNotFound, "module cannot be loaded"},
-    KnownCode{kEntryPointNotFound, "entry point not found in module"},
-};
-
 }  // namespace
+
+Apartment::Apartment() : result_(S_OK) {}
+Apartment::~Apartment() = default;
 
 HRESULT createInstance(const CLSID& clsid, const IID& iid, void** object) noexcept {
   if (object == nullptr) return E_POINTER;
   *object = nullptr;
   try {
-    return createInstance(Registry(defaultRegistryPath()), clsid, iid, object);
+    return createInstance(*openClassRegistry(), clsid, iid, object);
   } catch (const std::bad_alloc&) {
     return E_OUTOFMEMORY;
   } catch (const RegistryError&) {
@@ -114,7 +89,8 @@ HRESULT createInstance(const CLSID& clsid, const IID& iid, void** object) noexce
   }
 }
 
-HRESULT createInstance(const Registry& registry, const CLSID& clsid, const IID& iid, void** object) noexcept {
+HRESULT createInstance(const ClassRegistry& registry, const CLSID& clsid, const IID& iid,
+                       void** object) noexcept {
   if (object == nullptr) return E_POINTER;
   *object = nullptr;
   HRESULT hr = E_FAIL;
@@ -145,13 +121,16 @@ void unloadUnusedModules() noexcept {
   });
 }
 
-std::string describeHResult(HRESULT hr) {
-  std::array<char, 16> hex{};
-  std::snprintf(hex.data(), hex.size(), "0x%08X", static_cast<uint32_t>(hr));
-  for (const KnownCode& known : kKnownCodes) {
-    if (known.code == hr) return std::string(known.text) + " (" + hex.data() + ")";
+std::string classRegistryName() {
+  try {
+    return defaultRegistryPath().string();
+  } catch (const RegistryError&) {
+    return "the class registry (no home directory; set WBU_REGISTRY)";
   }
-  return std::string(FAILED(hr) ? "error " : "status ") + hex.data();
+}
+
+std::string registrationCommand(std::string_view module) {
+  return "wbu-regsvr PATH/lib" + std::string(module) + ".so";
 }
 
 std::optional<std::string> registerModulePath(const void* address) {

@@ -16,20 +16,43 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
+#include "com/class_registry.h"
 #include "com/export.h"
-#include "com/registry.h"
 #include "com/types.h"
 
 namespace wbu::com {
 
-// Looks the class up in the registry at defaultRegistryPath().
-WBU_OLE_API HRESULT createInstance(const CLSID& clsid, const IID& iid, void** object) noexcept;
-WBU_OLE_API HRESULT createInstance(const Registry& registry, const CLSID& clsid, const IID& iid,
-                                   void** object) noexcept;
+// The calling thread takes part in COM while this lives, in a single-threaded apartment as
+// apartment-threaded classes ask. The stand-in needs no joining: result() is S_OK.
+class WBU_OLE_API Apartment {
+ public:
+  Apartment();
+  ~Apartment();
+  Apartment(const Apartment&) = delete;
+  Apartment& operator=(const Apartment&) = delete;
+  HRESULT result() const { return result_; }
 
-// Closes every cached module whose DllCanUnloadNow returns S_OK.
+ private:
+  HRESULT result_;
+};
+
+// Looks the class up in the class registry (openClassRegistry()).
+WBU_OLE_API HRESULT createInstance(const CLSID& clsid, const IID& iid, void** object) noexcept;
+#if !defined(_WIN32)
+// The stand-in's activation from a registry it is given.
+WBU_OLE_API HRESULT createInstance(const ClassRegistry& registry, const CLSID& clsid, const IID& iid,
+                                   void** object) noexcept;
+#endif
+
+// Lets go of every loaded module whose DllCanUnloadNow returns S_OK.
 WBU_OLE_API void unloadUnusedModules() noexcept;
+
+// For messages: where classes are registered, and the command that registers the server module
+// named `module` ("WbuCore") there.
+WBU_OLE_API std::string classRegistryName();
+WBU_OLE_API std::string registrationCommand(std::string_view module);
 
 // "class not registered (0x80040154)"; unknown codes show just the number.
 WBU_OLE_API std::string describeHResult(HRESULT hr);

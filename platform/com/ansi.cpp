@@ -18,7 +18,7 @@ bool isLowSurrogate(char16_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
 
 }  // namespace
 
-std::string toAnsi(const OLECHAR* text, uint32_t len) {
+std::string toAnsi(const OLECHAR* text, UINT len) {
   std::string result;
   if (text == nullptr) return result;
   result.reserve(len);

@@ -2,8 +2,8 @@
 
 // Conversion between BSTR text (UTF-16) and single-byte "ANSI" text.
 //
-// The code page is fixed to Windows-1252, whatever the locale, so a conversion gives
-// the same bytes on every machine.
+// On Windows the ANSI code page is the system's. Elsewhere it is fixed to Windows-1252,
+// whatever the locale, so a conversion gives the same bytes on every machine:
 //
 //  - UTF-16 to 1252: every character with a 1252 byte maps to it (0x80-0x9F included,
 //    e.g. U+20AC EURO SIGN -> 0x80). Any other character becomes '?'; a surrogate pair
@@ -22,7 +22,7 @@
 
 namespace wbu::com {
 
-WBU_OLE_API std::string toAnsi(const OLECHAR* text, uint32_t len);
+WBU_OLE_API std::string toAnsi(const OLECHAR* text, UINT len);
 // Uses the BSTR's own length; null is the empty string.
 WBU_OLE_API std::string toAnsi(BSTR text);
 

@@ -1,9 +1,9 @@
 #pragma once
 
-// BSTR allocation. Layout, as the platform has it: a 4-byte length in BYTES, then
-// the UTF-16 characters, then one zero unit; the BSTR points at the first character.
-// Every BSTR is allocated and freed inside libWbuOle, so a string made by a component
-// can be freed by its caller and the other way round.
+// BSTR allocation: the platform's own on Windows. The stand-in keeps its layout: a 4-byte
+// length in BYTES, then the UTF-16 characters, then one zero unit; the BSTR points at the first
+// character. Every BSTR is allocated and freed inside libWbuOle, so a string made by a
+// component can be freed by its caller and the other way round.
 
 #include <cstdint>
 #include <new>
@@ -13,15 +13,17 @@
 #include "com/export.h"
 #include "com/types.h"
 
+#if !defined(_WIN32)
 extern "C" {
 // Null in, null out. Null also on allocation failure.
 WBU_OLE_API BSTR SysAllocString(const OLECHAR* text);
 // Copies len units (embedded zeros included); a null source gives len zero units to fill in.
-WBU_OLE_API BSTR SysAllocStringLen(const OLECHAR* text, uint32_t len);
+WBU_OLE_API BSTR SysAllocStringLen(const OLECHAR* text, UINT len);
 WBU_OLE_API void SysFreeString(BSTR text);
 // Length in characters; 0 for null.
-WBU_OLE_API uint32_t SysStringLen(BSTR text);
+WBU_OLE_API UINT SysStringLen(BSTR text);
 }
+#endif
 
 namespace wbu::com {
 
@@ -30,8 +32,7 @@ class Bstr {
  public:
   Bstr() = default;
   // Copies text; throws std::bad_alloc when the allocation fails.
-  explicit Bstr(std::u16string_view text)
-      : value_(SysAllocStringLen(text.data(), static_cast<uint32_t>(text.size()))) {
+  explicit Bstr(OleStringView text) : value_(SysAllocStringLen(text.data(), static_cast<UINT>(text.size()))) {
     if (value_ == nullptr) throw std::bad_alloc();
   }
   // Takes ownership of a string someone handed over.
@@ -54,8 +55,8 @@ class Bstr {
   ~Bstr() { SysFreeString(value_); }
 
   BSTR get() const noexcept { return value_; }
-  uint32_t length() const noexcept { return SysStringLen(value_); }
-  std::u16string_view view() const noexcept { return {value_ == nullptr ? u"" : value_, length()}; }
+  UINT length() const noexcept { return SysStringLen(value_); }
+  OleStringView view() const noexcept { return {value_ == nullptr ? OLESTR("") : value_, length()}; }
 
   // Gives up ownership; the caller frees the result.
   BSTR release() noexcept { return std::exchange(value_, nullptr); }

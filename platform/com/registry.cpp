@@ -380,4 +380,6 @@ fs::path defaultRegistryPath() {
   return configHome / "tarnwell" / "registry.txt";
 }
 
+std::unique_ptr<ClassRegistry> openClassRegistry() { return std::make_unique<Registry>(defaultRegistryPath()); }
+
 }  // namespace wbu::com

@@ -28,37 +28,27 @@
 #include <string_view>
 #include <vector>
 
+#include "com/class_registry.h"
 #include "com/export.h"
 
 namespace wbu::com {
 
-// The registry file cannot be read, parsed or written.
-class WBU_OLE_API RegistryError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
-
-class WBU_OLE_API Registry {
+class WBU_OLE_API Registry final : public ClassRegistry {
  public:
   explicit Registry(std::filesystem::path file);
 
   const std::filesystem::path& file() const noexcept { return file_; }
 
   // Key paths with empty components ("A\\B", "\A") or control characters throw
-  // std::invalid_argument, as does a mutation aimed at the root.
-
-  // Creates the key and any missing parents, then sets the value.
-  void setValue(std::string_view keyPath, std::string_view name, std::string_view value);
-  // Creates the key and any missing parents; no values.
-  void createKey(std::string_view keyPath);
-  std::optional<std::string> getValue(std::string_view keyPath, std::string_view name) const;
-  bool keyExists(std::string_view keyPath) const;
-  // Removes the key and everything below it. False when there was no such key.
-  bool deleteTree(std::string_view keyPath);
-  // False when there was no such value.
-  bool deleteValue(std::string_view keyPath, std::string_view name);
-  // Names of the direct subkeys, in case-insensitive order; empty for a missing key.
-  std::vector<std::string> subkeys(std::string_view keyPath) const;
+  // std::invalid_argument, as does a mutation aimed at the root. Subkeys come in
+  // case-insensitive order.
+  void setValue(std::string_view keyPath, std::string_view name, std::string_view value) override;
+  void createKey(std::string_view keyPath) override;
+  std::optional<std::string> getValue(std::string_view keyPath, std::string_view name) const override;
+  bool keyExists(std::string_view keyPath) const override;
+  bool deleteTree(std::string_view keyPath) override;
+  bool deleteValue(std::string_view keyPath, std::string_view name) override;
+  std::vector<std::string> subkeys(std::string_view keyPath) const override;
 
  private:
   std::filesystem::path file_;

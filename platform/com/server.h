@@ -2,11 +2,12 @@
 
 // Entry points of an in-process server module. A module includes this header so its
 // definitions are checked against these signatures and exported despite
-// -fvisibility=hidden; the loaders use the function types to call them.
+// -fvisibility=hidden (on Windows its .def file exports them); the loaders use the function
+// types to call them.
 
 #include "com/types.h"
 
-#if defined(__GNUC__)
+#if defined(__GNUC__) && !defined(_WIN32)
 #define WBU_SERVER_EXPORT __attribute__((visibility("default")))
 #else
 #define WBU_SERVER_EXPORT

@@ -1,10 +1,10 @@
 #pragma once
 
-// Core COM vocabulary for platforms without COM. Only what a dual interface with
-// INT, INT*, BSTR and BSTR* parameters needs; names and slot orders follow the
-// platform so component code reads the same on either side.
+// The COM vocabulary: the platform's own on Windows, our stand-in elsewhere. Code above the
+// platform layer names only what both give (HRESULT, GUID, BSTR, OLECHAR, UINT, IUnknown,
+// IDispatch, ...) and writes BSTR text with OLESTR and OleString, never with a character type
+// of its own: OLECHAR is wchar_t on Windows and char16_t here.
 
-#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -12,71 +12,22 @@
 #include "com/export.h"
 
 #if defined(_WIN32)
-#define WBU_STDMETHODCALLTYPE __stdcall
+// windows.h comes first: the headers after it build on it.
+// clang-format off
+#include <windows.h>
+#include <ole2.h>
+#include <oleauto.h>
+// clang-format on
+#define WBU_STDMETHODCALLTYPE STDMETHODCALLTYPE
 #else
-#define WBU_STDMETHODCALLTYPE
+#include "com/standin_types.h"
 #endif
 
-using HRESULT = int32_t;
-using ULONG = uint32_t;
-using INT = int32_t;
-using DISPID = int32_t;
-using LCID = uint32_t;
-using WORD = uint16_t;
-using VARTYPE = uint16_t;
-// char16_t rather than wchar_t: wchar_t is 32 bits here, BSTRs are UTF-16.
-using OLECHAR = char16_t;
-using BSTR = OLECHAR*;
-
-// Written as the unsigned 32-bit values everyone quotes; the cast wraps them into HRESULT.
-constexpr HRESULT S_OK = 0;
-constexpr HRESULT S_FALSE = 1;
-constexpr HRESULT E_NOTIMPL = static_cast<HRESULT>(0x80004001u);
-constexpr HRESULT E_NOINTERFACE = static_cast<HRESULT>(0x80004002u);
-constexpr HRESULT E_POINTER = static_cast<HRESULT>(0x80004003u);
-constexpr HRESULT E_FAIL = static_cast<HRESULT>(0x80004005u);
-constexpr HRESULT E_OUTOFMEMORY = static_cast<HRESULT>(0x8007000Eu);
-constexpr HRESULT CLASS_E_NOAGGREGATION = static_cast<HRESULT>(0x80040110u);
-constexpr HRESULT CLASS_E_CLASSNOTAVAILABLE = static_cast<HRESULT>(0x80040111u);
-constexpr HRESULT REGDB_E_READREGDB = static_cast<HRESULT>(0x80040150u);
-constexpr HRESULT REGDB_E_CLASSNOTREG = static_cast<HRESULT>(0x80040154u);
-constexpr HRESULT DISP_E_UNKNOWNNAME = static_cast<HRESULT>(0x80020006u);
-constexpr HRESULT DISP_E_MEMBERNOTFOUND = static_cast<HRESULT>(0x80020003u);
-constexpr HRESULT DISP_E_BADPARAMCOUNT = static_cast<HRESULT>(0x8002000Eu);
-constexpr HRESULT DISP_E_TYPEMISMATCH = static_cast<HRESULT>(0x80020005u);
-constexpr HRESULT DISP_E_PARAMNOTFOUND = static_cast<HRESULT>(0x80020004u);
-constexpr HRESULT DISP_E_EXCEPTION = static_cast<HRESULT>(0x80020009u);
-
-// Operating-system error codes folded into HRESULTs, as activation reports them.
-constexpr uint32_t ERROR_MOD_NOT_FOUND = 126;
-constexpr uint32_t ERROR_PROC_NOT_FOUND = 127;
-
-constexpr HRESULT HRESULT_FROM_WIN32(uint32_t error) {
-  return error == 0 ? S_OK : static_cast<HRESULT>((error & 0xFFFFu) | 0x80070000u);
-}
-
-constexpr bool SUCCEEDED(HRESULT hr) { return hr >= 0; }
-constexpr bool FAILED(HRESULT hr) { return hr < 0; }
-
-struct GUID {
-  uint32_t Data1;
-  uint16_t Data2;
-  uint16_t Data3;
-  uint8_t Data4[8];
-
-  friend bool operator==(const GUID&, const GUID&) = default;
-};
-using IID = GUID;
-using CLSID = GUID;
-
-// Namespace-scope constexpr has internal linkage, so a server module never carries
-// a process-unique copy that would pin it in memory after dlclose.
-constexpr IID IID_NULL{0x00000000, 0x0000, 0x0000, {0, 0, 0, 0, 0, 0, 0, 0}};
-constexpr IID IID_IUnknown{0x00000000, 0x0000, 0x0000, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
-constexpr IID IID_IDispatch{0x00020400, 0x0000, 0x0000, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
-constexpr IID IID_IClassFactory{0x00000001, 0x0000, 0x0000, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
-
 namespace wbu::com {
+
+// Text in BSTR units.
+using OleString = std::basic_string<OLECHAR>;
+using OleStringView = std::basic_string_view<OLECHAR>;
 
 // Registry form "{FCE85040-FF2F-4E27-9CAC-DD9C5C30CBEB}". Parsing accepts either hex
 // case; anything else (missing braces, wrong length, stray characters) is rejected.
@@ -85,76 +36,3 @@ WBU_OLE_API std::optional<GUID> parseGuid(std::string_view text);
 WBU_OLE_API std::string formatGuid(const GUID& guid);
 
 }  // namespace wbu::com
-
-constexpr WORD DISPATCH_METHOD = 1;
-constexpr WORD DISPATCH_PROPERTYGET = 2;
-constexpr DISPID DISPID_UNKNOWN = -1;
-
-constexpr VARTYPE VT_EMPTY = 0;
-constexpr VARTYPE VT_I4 = 3;
-constexpr VARTYPE VT_BSTR = 8;
-constexpr VARTYPE VT_BYREF = 0x4000;
-
-struct VARIANT {
-  VARTYPE vt;
-  union {
-    int32_t lVal;
-    BSTR bstrVal;
-    int32_t* plVal;
-    BSTR* pbstrVal;
-  };
-};
-
-// rgvarg holds the arguments last to first, the order late-bound callers push them.
-struct DISPPARAMS {
-  VARIANT* rgvarg;
-  DISPID* rgdispidNamedArgs;
-  uint32_t cArgs;
-  uint32_t cNamedArgs;
-};
-
-// Filled by Invoke when it returns DISP_E_EXCEPTION; the caller frees the strings.
-struct EXCEPINFO {
-  WORD wCode;
-  BSTR bstrSource;
-  BSTR bstrDescription;
-  HRESULT scode;
-};
-
-extern "C" {
-WBU_OLE_API void VariantInit(VARIANT* variant);
-// Frees a BSTR the variant owns (VT_BSTR); by-reference values belong to someone else.
-WBU_OLE_API HRESULT VariantClear(VARIANT* variant);
-}
-
-// No virtual destructor: the vtable slot order is the binary contract between
-// separately built modules. Objects are destroyed only through Release.
-struct IUnknown {
-  virtual HRESULT WBU_STDMETHODCALLTYPE QueryInterface(const IID& iid, void** object) = 0;
-  virtual ULONG WBU_STDMETHODCALLTYPE AddRef() = 0;
-  virtual ULONG WBU_STDMETHODCALLTYPE Release() = 0;
-
- protected:
-  ~IUnknown() = default;
-};
-
-struct IDispatch : IUnknown {
-  virtual HRESULT WBU_STDMETHODCALLTYPE GetTypeInfoCount(uint32_t* count) = 0;
-  virtual HRESULT WBU_STDMETHODCALLTYPE GetTypeInfo(uint32_t index, LCID lcid, void** typeInfo) = 0;
-  virtual HRESULT WBU_STDMETHODCALLTYPE GetIDsOfNames(const IID& iid, OLECHAR** names, uint32_t count,
-                                                      LCID lcid, DISPID* dispIds) = 0;
-  virtual HRESULT WBU_STDMETHODCALLTYPE Invoke(DISPID dispId, const IID& iid, LCID lcid, WORD flags,
-                                               DISPPARAMS* params, VARIANT* result, EXCEPINFO* excepInfo,
-                                               uint32_t* argErr) = 0;
-
- protected:
-  ~IDispatch() = default;
-};
-
-struct IClassFactory : IUnknown {
-  virtual HRESULT WBU_STDMETHODCALLTYPE CreateInstance(IUnknown* outer, const IID& iid, void** object) = 0;
-  virtual HRESULT WBU_STDMETHODCALLTYPE LockServer(int32_t lock) = 0;
-
- protected:
-  ~IClassFactory() = default;
-};

@@ -1,4 +1,5 @@
 #include "component/dispatch.h"
+#include "component/dispatch_table.h"
 
 #include <gtest/gtest.h>
 

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "component/dispatch.h"
+#include "component/dispatch_table.h"
 
 namespace wbu::testing {
 namespace {

@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "com/activation.h"
+#include "com/registry.h"
 #include "com/server.h"
 #include "component/iwbutalk.h"
 #include "test_support.h"

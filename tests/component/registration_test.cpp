@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "com/registry.h"
 #include "test_support.h"
 
 namespace wbu::component {

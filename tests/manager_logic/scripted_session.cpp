@@ -128,12 +128,12 @@ HRESULT ScriptedTalk::unexpected(const std::string& method) {
 }
 
 HRESULT ScriptedTalk::QueryInterface(const IID&, void**) { return unexpected("QueryInterface"); }
-HRESULT ScriptedTalk::GetTypeInfoCount(uint32_t*) { return unexpected("GetTypeInfoCount"); }
-HRESULT ScriptedTalk::GetTypeInfo(uint32_t, LCID, void**) { return unexpected("GetTypeInfo"); }
-HRESULT ScriptedTalk::GetIDsOfNames(const IID&, OLECHAR**, uint32_t, LCID, DISPID*) {
+HRESULT ScriptedTalk::GetTypeInfoCount(UINT*) { return unexpected("GetTypeInfoCount"); }
+HRESULT ScriptedTalk::GetTypeInfo(UINT, LCID, ITypeInfo**) { return unexpected("GetTypeInfo"); }
+HRESULT ScriptedTalk::GetIDsOfNames(const IID&, OLECHAR**, UINT, LCID, DISPID*) {
   return unexpected("GetIDsOfNames");
 }
-HRESULT ScriptedTalk::Invoke(DISPID, const IID&, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, uint32_t*) {
+HRESULT ScriptedTalk::Invoke(DISPID, const IID&, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) {
   return unexpected("Invoke");
 }
 

@@ -72,11 +72,11 @@ class ScriptedTalk final : public IWbuTalk {
   HRESULT WBU_STDMETHODCALLTYPE QueryInterface(const IID&, void**) override;
   ULONG WBU_STDMETHODCALLTYPE AddRef() override { return 1; }
   ULONG WBU_STDMETHODCALLTYPE Release() override { return 1; }
-  HRESULT WBU_STDMETHODCALLTYPE GetTypeInfoCount(uint32_t*) override;
-  HRESULT WBU_STDMETHODCALLTYPE GetTypeInfo(uint32_t, LCID, void**) override;
-  HRESULT WBU_STDMETHODCALLTYPE GetIDsOfNames(const IID&, OLECHAR**, uint32_t, LCID, DISPID*) override;
+  HRESULT WBU_STDMETHODCALLTYPE GetTypeInfoCount(UINT*) override;
+  HRESULT WBU_STDMETHODCALLTYPE GetTypeInfo(UINT, LCID, ITypeInfo**) override;
+  HRESULT WBU_STDMETHODCALLTYPE GetIDsOfNames(const IID&, OLECHAR**, UINT, LCID, DISPID*) override;
   HRESULT WBU_STDMETHODCALLTYPE Invoke(DISPID, const IID&, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*,
-                                       uint32_t*) override;
+                                       UINT*) override;
 
   HRESULT WBU_STDMETHODCALLTYPE OpenSession() override;
   HRESULT WBU_STDMETHODCALLTYPE CloseSession() override;

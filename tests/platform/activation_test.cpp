@@ -9,6 +9,7 @@
 #include <string>
 
 #include "com/bstr.h"
+#include "com/registry.h"
 #include "test_server.h"
 #include "test_support.h"
 

@@ -83,7 +83,7 @@ class GreeterFactory final : public IClassFactory {
     greeter->Release();
     return hr;
   }
-  HRESULT WBU_STDMETHODCALLTYPE LockServer(int32_t lock) override {
+  HRESULT WBU_STDMETHODCALLTYPE LockServer(BOOL lock) override {
     if (lock != 0) {
       ++serverLocks;
     } else {

@@ -27,13 +27,13 @@ class FakeTalk : public IWbuTalk {
     released = true;
     return 0;
   }
-  HRESULT WBU_STDMETHODCALLTYPE GetTypeInfoCount(uint32_t*) override { return answer("GetTypeInfoCount"); }
-  HRESULT WBU_STDMETHODCALLTYPE GetTypeInfo(uint32_t, LCID, void**) override { return answer("GetTypeInfo"); }
-  HRESULT WBU_STDMETHODCALLTYPE GetIDsOfNames(const IID&, OLECHAR**, uint32_t, LCID, DISPID*) override {
+  HRESULT WBU_STDMETHODCALLTYPE GetTypeInfoCount(UINT*) override { return answer("GetTypeInfoCount"); }
+  HRESULT WBU_STDMETHODCALLTYPE GetTypeInfo(UINT, LCID, ITypeInfo**) override { return answer("GetTypeInfo"); }
+  HRESULT WBU_STDMETHODCALLTYPE GetIDsOfNames(const IID&, OLECHAR**, UINT, LCID, DISPID*) override {
     return answer("GetIDsOfNames");
   }
   HRESULT WBU_STDMETHODCALLTYPE Invoke(DISPID, const IID&, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*,
-                                       uint32_t*) override {
+                                       UINT*) override {
     return answer("Invoke");
   }
   HRESULT WBU_STDMETHODCALLTYPE OpenSession() override { return answer("OpenSession"); }
