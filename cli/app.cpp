@@ -34,6 +34,9 @@ std::string oneLine(std::string text) {
 int run(std::vector<std::string> arguments, Io& io, const TalkProvider& talk) {
   CLI::App app("wbu: finds wireless LAN bridges on the segment and asks them questions", "wbu");
   app.require_subcommand(1);
+  // CLI11 would take /x for an option on Windows, and with it a path such as /tmp/file: a command
+  // line means the same on every system. Set before the subcommands, which inherit it.
+  app.allow_windows_style_options(false);
   app.footer(kFooter);
   std::vector<std::pair<CLI::App*, std::unique_ptr<Command>>> commands;
   for (const CommandEntry& entry : commandTable()) {

@@ -62,8 +62,8 @@ Secret PasswordArguments::obtain(SecretPrompt& prompt, std::string_view question
                    "--password is not accepted, since a command line shows in the process list: use "
                    "--password-file FILE or WBU_PASSWORD");
   }
-  return obtainPassword(file_ ? std::optional<std::filesystem::path>(*file_) : std::nullopt, prompt,
-                        question);
+  return obtainPassword(file_ ? std::optional<std::filesystem::path>(pathFromUtf8(*file_)) : std::nullopt,
+                        prompt, question);
 }
 
 }  // namespace wbu::cli

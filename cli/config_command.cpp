@@ -27,7 +27,8 @@ std::string builtInText(int32_t id) { return std::string(manager::BuiltInText(id
 class UnattendedUser final : public manager::UserInteraction {
  public:
   std::optional<std::string> askPassword() override { return std::nullopt; }
-  manager::RetryCancelAnswer askRetryCancel(const std::string&, const std::string&, manager::MessageIcon) override {
+  manager::RetryCancelAnswer askRetryCancel(const std::string&, const std::string&,
+                                            manager::MessageIcon) override {
     return manager::RetryCancelAnswer::Cancel;
   }
   manager::OkCancelAnswer askOkCancel(const std::string&, const std::string&, manager::MessageIcon) override {
@@ -36,7 +37,9 @@ class UnattendedUser final : public manager::UserInteraction {
   manager::YesNoAnswer askYesNo(const std::string&, const std::string&, manager::MessageIcon) override {
     return manager::YesNoAnswer::No;
   }
-  void showMessage(const std::string& text, const std::string&, manager::MessageIcon) override { report = text; }
+  void showMessage(const std::string& text, const std::string&, manager::MessageIcon) override {
+    report = text;
+  }
 
   std::string report;
 };
@@ -119,10 +122,11 @@ PlannedChange describeCall(const PlannedCall& planned, const DeviceSettings& rec
 }
 
 std::string fileFailure(const std::string& file, const manager::ConfigFileResult& result) {
-  return "cannot " + std::string(result.status == manager::ConfigFileStatus::ReadFailed ||
-                                         result.status == manager::ConfigFileStatus::TooLarge
-                                     ? "read "
-                                     : "write ") +
+  return "cannot " +
+         std::string(result.status == manager::ConfigFileStatus::ReadFailed ||
+                             result.status == manager::ConfigFileStatus::TooLarge
+                         ? "read "
+                         : "write ") +
          printable(file) + ": " + result.description;
 }
 
@@ -132,11 +136,13 @@ class ConfigCommand final : public Command {
  public:
   void declare(CLI::App& command) override {
     command.require_subcommand(1);
-    save_ = command.add_subcommand("save", "Write a bridge's configuration to a file only you can read (needs its password)");
+    save_ = command.add_subcommand(
+        "save", "Write a bridge's configuration to a file only you can read (needs its password)");
     addBridgeArgument(*save_, bridge_);
     save_->add_option("FILE", file_, "The configuration file to write (replaced if it exists)")->required();
-    save_->add_flag("--show-keys", showKeys_,
-                    "Also write the WEP keys; without it their lines stay empty and the file holds no secret");
+    save_->add_flag(
+        "--show-keys", showKeys_,
+        "Also write the WEP keys; without it their lines stay empty and the file holds no secret");
     password_.declare(*save_);
 
     apply_ = command.add_subcommand(
@@ -170,9 +176,10 @@ class ConfigCommand final : public Command {
     ConfigFileValues values = manager::configValuesFromControls(controls, read.state());
     const bool keysLeftOut = !showKeys_ && values.EncryptionStatus == "yes";
     if (keysLeftOut) values.WepKey.fill({});
-    const manager::ConfigFileResult result = manager::SaveConfigFile(file_, values);
+    const manager::ConfigFileResult result = manager::SaveConfigFile(pathFromUtf8(file_), values);
     if (!result.ok()) throw CliError(ExitCode::Usage, fileFailure(file_, result));
-    context.io.out << "wrote the configuration of " << describe(bridge.identity()) << " to " << printable(file_)
+    context.io.out << "wrote the configuration of " << describe(bridge.identity()) << " to "
+                   << printable(file_)
                    << (keysLeftOut ? ", without its WEP keys (--show-keys writes them)" : "") << '\n';
   }
 
@@ -180,7 +187,7 @@ class ConfigCommand final : public Command {
     // The file is read before any traffic: a wrong name costs no password.
     std::string bytes;
     manager::SystemFileCalls files;
-    if (const auto result = manager::readConfigFileBytes(file_, bytes, files); !result.ok()) {
+    if (const auto result = manager::readConfigFileBytes(pathFromUtf8(file_), bytes, files); !result.ok()) {
       throw CliError(ExitCode::Usage, fileFailure(file_, result));
     }
     IWbuTalk& talk = context.talk();
@@ -198,9 +205,10 @@ class ConfigCommand final : public Command {
     manager::fillControls(controls, loaded);
     if (keys_ && manager::securityEntryOf(loaded) != manager::SecurityEntry::Open &&
         !manager::takeLoadedKeys(read.state(), loaded)) {
-      throw CliError(ExitCode::Usage, printable(file_) +
-                                          ": its WEP keys are not four valid keys of one size with a transmit key "
-                                          "of 1 to 4; nothing was written");
+      throw CliError(ExitCode::Usage,
+                     printable(file_) +
+                         ": its WEP keys are not four valid keys of one size with a transmit key "
+                         "of 1 to 4; nothing was written");
     }
     const auto checked = manager::checkApply(controls, read.state());
     if (const auto* refusal = std::get_if<manager::InputRefusal>(&checked)) {
@@ -223,18 +231,21 @@ class ConfigCommand final : public Command {
     }
     const bool nothingDiffers = plan.size() == 1;
     if (nothingDiffers) {
-      context.io.out << describe(bridge.identity()) << " already holds every value of " << printable(file_) << '\n';
+      context.io.out << describe(bridge.identity()) << " already holds every value of " << printable(file_)
+                     << '\n';
     } else {
       report.write(context.io.out);
     }
     if (dryRun_) {
-      context.io.out << "dry run: nothing was written and " << describe(bridge.identity()) << " was not restarted\n";
+      context.io.out << "dry run: nothing was written and " << describe(bridge.identity())
+                     << " was not restarted\n";
       return;
     }
     if (!manager::writeApplyPlan(read.access(), builtInText, read.slot(), plan)) {
-      throw CliError(ExitCode::Refused, describe(bridge.identity()) + ": " + read.report() +
-                                            " Values before the refused one may have been written; the bridge "
-                                            "was not restarted");
+      throw CliError(ExitCode::Refused,
+                     describe(bridge.identity()) + ": " + read.report() +
+                         " Values before the refused one may have been written; the bridge "
+                         "was not restarted");
     }
     context.io.out << describe(bridge.identity()) << ' ' << kRestartsForSettings << '\n';
   }

@@ -1,8 +1,5 @@
 #include "cli/console.h"
 
-#include <time.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <string>
 
@@ -11,23 +8,16 @@
 namespace wbu::cli {
 
 std::optional<bool> TerminalConfirmation::confirm(std::string_view question) {
-  if (::isatty(inputFd_) == 0) return std::nullopt;
+  if (!platform::isTerminal(inputFd_)) return std::nullopt;
   display_ << question << std::flush;
   std::string answer;
-  for (char c = 0; ::read(inputFd_, &c, 1) == 1 && c != '\n';) answer += c;
+  platform::readTerminalLine(inputFd_, answer);
   return equalIgnoringCase(answer, "y") || equalIgnoringCase(answer, "yes");
 }
 
-InterruptPacer::InterruptPacer() : tick_(std::chrono::steady_clock::now()) {
-  sigemptyset(&interrupt_);
-  sigaddset(&interrupt_, SIGINT);
-  ::sigprocmask(SIG_BLOCK, &interrupt_, &previousMask_);
-}
+InterruptPacer::InterruptPacer() : tick_(std::chrono::steady_clock::now()) {}
 
-InterruptPacer::~InterruptPacer() {
-  takeInterrupt(std::chrono::nanoseconds::zero());
-  ::sigprocmask(SIG_SETMASK, &previousMask_, nullptr);
-}
+InterruptPacer::~InterruptPacer() = default;
 
 void InterruptPacer::awaitTick(std::chrono::milliseconds period) {
   // A display that fell behind (a slow answer) starts counting again instead of catching up.
@@ -45,9 +35,7 @@ bool InterruptPacer::stopRequested() {
 }
 
 void InterruptPacer::takeInterrupt(std::chrono::nanoseconds wait) {
-  const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(wait);
-  const timespec limit{static_cast<time_t>(seconds.count()), static_cast<long>((wait - seconds).count())};
-  if (::sigtimedwait(&interrupt_, nullptr, &limit) == SIGINT) stopped_ = true;
+  if (interrupt_.take(wait)) stopped_ = true;
 }
 
 }  // namespace wbu::cli

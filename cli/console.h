@@ -3,12 +3,12 @@
 // What commands need of the person at the terminal besides a password: a yes before an operation
 // that cannot be undone, and Ctrl-C to end a live display without ending the process.
 
-#include <signal.h>
-
 #include <chrono>
 #include <optional>
 #include <ostream>
 #include <string_view>
+
+#include "console/console.h"
 
 namespace wbu::cli {
 
@@ -40,10 +40,9 @@ class Pacer {
   virtual bool stopRequested() = 0;
 };
 
-// While it lives, Ctrl-C (SIGINT) asks it to stop instead of ending the process, so that the
-// command can undo what it started on the bridge. SIGINT stays blocked and is taken only while
-// waiting or asked for, so it never cuts a request to the bridge short; one that comes after the
-// last look is dropped when the pacer goes.
+// While it lives, Ctrl-C asks it to stop instead of ending the process, so that the command can
+// undo what it started on the bridge. It never cuts a request to the bridge short; one that comes
+// after the last look is dropped when the pacer goes.
 class InterruptPacer final : public Pacer {
  public:
   InterruptPacer();
@@ -55,11 +54,10 @@ class InterruptPacer final : public Pacer {
   bool stopRequested() override;
 
  private:
-  // Takes a pending SIGINT, waiting for one at most `wait`.
+  // Takes a pending Ctrl-C, waiting for one at most `wait`.
   void takeInterrupt(std::chrono::nanoseconds wait);
 
-  sigset_t interrupt_{};
-  sigset_t previousMask_{};
+  platform::InterruptCatch interrupt_;
   std::chrono::steady_clock::time_point tick_;
   bool stopped_ = false;
 };

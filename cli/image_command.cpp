@@ -285,10 +285,10 @@ class ImageCommand final : public Command {
 
  private:
   void buildImage(std::ostream& out) const {
-    const protocol::ImageLayout layout = readManifest(manifest_);
+    const protocol::ImageLayout layout = readManifest(pathFromUtf8(manifest_));
     const std::vector<std::uint8_t> image = protocol::buildImage(layout);
     const std::string name = printable(output_);
-    std::ofstream file(output_, std::ios::binary | std::ios::trunc);
+    std::ofstream file(pathFromUtf8(output_), std::ios::binary | std::ios::trunc);
     if (!file.write(reinterpret_cast<const char*>(image.data()),
                     static_cast<std::streamsize>(image.size())) ||
         !file.flush()) {
@@ -308,7 +308,7 @@ class ImageCommand final : public Command {
       }
     }
     const std::string name = printable(image_);
-    const ImageInspection inspection = inspectImage(image_, device);
+    const ImageInspection inspection = inspectImage(pathFromUtf8(image_), device);
     const std::vector<std::string> faults = inspection.faults();
     if (inspection.code == ImageCode::CannotOpen)
       throw CliError(ExitCode::Image, name + ": " + faults.front());
@@ -334,7 +334,7 @@ class ImageCommand final : public Command {
     const AuthenticatedBridge bridge(talk, *bridge_,
                                      password_.obtain(context.io.prompt, passwordQuestion(*bridge_)));
     ComponentUpgrade upgrade(talk, bridge);
-    const ComponentUpgrade::Prepared prepared = upgrade.prepare(image_);
+    const ComponentUpgrade::Prepared prepared = upgrade.prepare(pathFromUtf8(image_));
     BridgeSelection selection{bridge.identity(), {}};
     if (prepared.result == UpgradeResult::Ready) {
       selection.components =

@@ -268,7 +268,7 @@ std::vector<std::uint8_t> generatedPayload(const Place& place) {
 
 std::vector<std::uint8_t> filePayload(const Place& place, const std::filesystem::path& base,
                                       std::uint64_t room) {
-  const std::filesystem::path file = base / place.text();
+  const std::filesystem::path file = base / pathFromUtf8(place.text());
   std::error_code error;
   const std::uintmax_t size = std::filesystem::file_size(file, error);
   if (error) place.fail("cannot read \"" + printable(file.string()) + "\": " + error.message());

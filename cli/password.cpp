@@ -1,9 +1,5 @@
 #include "cli/password.h"
 
-#include <signal.h>
-#include <termios.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -12,6 +8,7 @@
 
 #include "cli/error.h"
 #include "cli/text.h"
+#include "console/console.h"
 
 namespace wbu::cli {
 namespace {
@@ -52,45 +49,22 @@ PasswordBstr::PasswordBstr(const Secret& secret) {
 PasswordBstr::~PasswordBstr() { wipe(std::span(value_.get(), value_.length())); }
 
 std::optional<Secret> TerminalPrompt::ask(std::string_view question) {
-  termios saved{};
-  if (::isatty(inputFd_) == 0 || ::tcgetattr(inputFd_, &saved) != 0) return std::nullopt;
-  termios quiet = saved;
-  quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
-  quiet.c_lflag |= ECHONL;  // Enter still moves to the next line
   // Echo goes off before the question shows, so nothing typed in answer is ever echoed.
-  ::tcsetattr(inputFd_, TCSANOW, &quiet);
-  // Without SA_RESTART a Ctrl-C ends the read below, and the terminal is restored before the
-  // interrupt takes its course.
-  struct sigaction interrupt {};
-  struct sigaction previous {};
-  interrupt.sa_handler = [](int) {};
-  sigemptyset(&interrupt.sa_mask);
-  ::sigaction(SIGINT, &interrupt, &previous);
+  platform::QuietTerminal quiet(inputFd_);
+  if (!quiet.active()) return std::nullopt;
 
   display_ << question << std::flush;
   std::string line;
   line.reserve(256);  // growing would leave copies of the first characters behind
-  bool complete = false;
-  bool interrupted = false;
-  for (char c = 0;;) {
-    const ssize_t count = ::read(inputFd_, &c, 1);
-    if (count == 1 && c != '\n') {
-      line += c;
-      continue;
-    }
-    complete = count == 1;
-    interrupted = count < 0 && errno == EINTR;
-    break;
-  }
+  const platform::LineEnd end = quiet.readLine(line);
   Secret secret(std::move(line));
 
-  ::tcsetattr(inputFd_, TCSANOW, &saved);
-  ::sigaction(SIGINT, &previous, nullptr);
-  if (interrupted) {
+  quiet.restore();
+  if (end == platform::LineEnd::Interrupted) {
     display_ << '\n' << std::flush;
-    ::raise(SIGINT);
+    platform::endAsInterrupted();
   }
-  if (!complete) return std::nullopt;
+  if (end != platform::LineEnd::Complete) return std::nullopt;
   return secret;
 }
 

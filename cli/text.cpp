@@ -141,4 +141,8 @@ std::size_t displayWidth(std::string_view text) {
   return width;
 }
 
+std::filesystem::path pathFromUtf8(std::string_view text) {
+  return std::filesystem::path(std::u8string(text.begin(), text.end()));
+}
+
 }  // namespace wbu::cli

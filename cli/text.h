@@ -3,6 +3,7 @@
 // Text between the component (UTF-16 BSTRs) and the terminal, files and JSON (UTF-8).
 
 #include <cstddef>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -16,6 +17,10 @@ std::string utf8FromUtf16(com::OleStringView text);
 
 // Nothing when the bytes are not well-formed UTF-8 (overlong forms and encoded surrogates included).
 std::optional<com::OleString> utf16FromUtf8(std::string_view text);
+
+// A file name from UTF-8 text (wbu's arguments, a manifest). A path made from a std::string takes
+// the system's narrow encoding, which on Windows is not UTF-8; path::string() gives UTF-8 back.
+std::filesystem::path pathFromUtf8(std::string_view text);
 
 // For a terminal: control characters (C0, DEL, C1) become '?', so that a bridge's station name
 // cannot move the cursor or change colours. Expects UTF-8.

@@ -64,7 +64,7 @@ class UpgradeCommand final : public Command {
 
   void run(Context& context) override {
     const std::string file = printable(image_);
-    const ImageInspection inspection = inspectImage(image_);
+    const ImageInspection inspection = inspectImage(pathFromUtf8(image_));
     if (const std::vector<std::string> faults = inspection.faults(); !faults.empty()) {
       throw CliError(ExitCode::Image, file + " cannot be used: " + faults.front() + "; nothing was sent");
     }
@@ -103,7 +103,7 @@ class UpgradeCommand final : public Command {
     bool sent = false;  // whether the bridge has accepted anything yet
 
     void run(const std::string& image, const protocol::TreeNode& tree) {
-      const ComponentUpgrade::Prepared prepared = upgrade.prepare(image);
+      const ComponentUpgrade::Prepared prepared = upgrade.prepare(pathFromUtf8(image));
       if (prepared.result != UpgradeResult::Ready) fail(prepared.result, "");
       io.out << name << " takes " << prepared.components
              << (prepared.components == 1 ? " component" : " components") << '\n';

@@ -1,8 +1,7 @@
 // The socket layer for POSIX systems. udp_network_winsock.cpp is its twin for Windows, and what
-// the two share (the endpoint setting) is in udp_endpoint.cpp; nothing above the Transport
-// interface changes between them.
+// the two share is in udp_endpoint.cpp (the endpoint setting) and host_address.cpp; nothing above
+// the Transport interface changes between them.
 #include <arpa/inet.h>
-#include <netdb.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -14,6 +13,7 @@
 #include <string>
 
 #include "transport/error_text.h"
+#include "transport/host_address.h"
 #include "transport/udp_network.h"
 
 namespace wbu::transport {
@@ -78,20 +78,6 @@ class UdpTransport final : public Transport {
   sockaddr_in destination_;
   Micros patience_ = Micros::max();  // a new socket waits without end
 };
-
-// The host's first IPv4 address from its name, in host order; 0 when there is none.
-std::uint32_t hostAddressFromName() {
-  char name[256] = {};
-  if (::gethostname(name, 255) != 0) return 0;
-  addrinfo hints{};
-  hints.ai_family = AF_INET;
-  hints.ai_socktype = SOCK_DGRAM;
-  addrinfo* found = nullptr;
-  if (::getaddrinfo(name, nullptr, &hints, &found) != 0 || found == nullptr) return 0;
-  const auto address = ntohl(reinterpret_cast<const sockaddr_in*>(found->ai_addr)->sin_addr.s_addr);
-  ::freeaddrinfo(found);
-  return address;
-}
 
 }  // namespace
 

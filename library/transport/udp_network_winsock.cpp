@@ -2,12 +2,6 @@
 // and results. What differs is Winsock's: the socket services start at every open, a socket closes
 // with closesocket, errors come from WSAGetLastError and read as FormatMessage words them, and the
 // socket's receive time-out is a DWORD of milliseconds.
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
 #include <winsock2.h>
 #include <ws2tcpip.h>
 
@@ -16,6 +10,7 @@
 #include <string>
 
 #include "transport/error_text.h"
+#include "transport/host_address.h"
 #include "transport/udp_network.h"
 
 namespace wbu::transport {
@@ -108,20 +103,6 @@ class UdpTransport final : public Transport {
   sockaddr_in destination_;
   Millis patience_ = Millis::max();  // a new socket waits without end
 };
-
-// The host's first IPv4 address from its name, in host order; 0 when there is none.
-std::uint32_t hostAddressFromName() {
-  char name[256] = {};
-  if (::gethostname(name, 255) != 0) return 0;
-  addrinfo hints{};
-  hints.ai_family = AF_INET;
-  hints.ai_socktype = SOCK_DGRAM;
-  addrinfo* found = nullptr;
-  if (::getaddrinfo(name, nullptr, &hints, &found) != 0 || found == nullptr) return 0;
-  const auto address = ntohl(reinterpret_cast<const sockaddr_in*>(found->ai_addr)->sin_addr.s_addr);
-  ::freeaddrinfo(found);
-  return address;
-}
 
 }  // namespace
 
