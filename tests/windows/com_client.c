@@ -9,10 +9,13 @@
  *   wbu_com_client module DLL       the module's identity as installers and clients read it, without
  *                                   registration: version block, resources, type library, exports */
 #define COBJMACROS
+/* windows.h comes first: the headers after it build on it. */
+// clang-format off
+#include <windows.h>
 #include <oleauto.h>
+// clang-format on
 #include <stdio.h>
 #include <string.h>
-#include <windows.h>
 
 #include "wbucore.h"
 
