@@ -81,7 +81,18 @@ HRESULT createInstance(const CLSID& clsid, const IID& iid, void** object) noexce
   if (object == nullptr) return E_POINTER;
   *object = nullptr;
   try {
-    return createInstance(*openClassRegistry(), clsid, iid, object);
+    // The user's registrations first, then the machine's; without a home only the machine's.
+    std::vector<std::filesystem::path> files;
+    try {
+      files.push_back(defaultRegistryPath());
+    } catch (const RegistryError&) {
+    }
+    files.push_back(systemRegistryPath());
+    for (const auto& file : files) {
+      const HRESULT hr = createInstance(Registry(file), clsid, iid, object);
+      if (hr != REGDB_E_CLASSNOTREG) return hr;
+    }
+    return REGDB_E_CLASSNOTREG;
   } catch (const std::bad_alloc&) {
     return E_OUTOFMEMORY;
   } catch (const RegistryError&) {
@@ -122,10 +133,11 @@ void unloadUnusedModules() noexcept {
 }
 
 std::string classRegistryName() {
+  const std::string system = systemRegistryPath().string();
   try {
-    return defaultRegistryPath().string();
+    return defaultRegistryPath().string() + " and " + system;
   } catch (const RegistryError&) {
-    return "the class registry (no home directory; set WBU_REGISTRY)";
+    return system + " (no home directory for a registry of the user's; set WBU_REGISTRY)";
   }
 }
 

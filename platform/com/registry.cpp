@@ -354,11 +354,16 @@ std::vector<std::string> Registry::subkeys(std::string_view keyPath) const {
   return names;
 }
 
+namespace {
+
+std::string fromEnvironment(const char* name) {
+  const char* value = std::getenv(name);
+  return value == nullptr ? std::string() : std::string(value);
+}
+
+}  // namespace
+
 fs::path defaultRegistryPath() {
-  auto fromEnvironment = [](const char* name) -> std::string {
-    const char* value = std::getenv(name);
-    return value == nullptr ? std::string() : std::string(value);
-  };
   if (auto explicitPath = fromEnvironment("WBU_REGISTRY"); !explicitPath.empty()) return explicitPath;
 
   // A relative XDG_CONFIG_HOME is invalid and must be ignored.
@@ -380,6 +385,14 @@ fs::path defaultRegistryPath() {
   return configHome / "tarnwell" / "registry.txt";
 }
 
-std::unique_ptr<ClassRegistry> openClassRegistry() { return std::make_unique<Registry>(defaultRegistryPath()); }
+fs::path systemRegistryPath() {
+  if (auto explicitPath = fromEnvironment("WBU_SYSTEM_REGISTRY"); !explicitPath.empty()) return explicitPath;
+  return WBU_SYSTEM_REGISTRY_DEFAULT;
+}
+
+std::unique_ptr<ClassRegistry> openClassRegistry() {
+  const bool system = fromEnvironment(kRegistryScopeVariable) == "system";
+  return std::make_unique<Registry>(system ? systemRegistryPath() : defaultRegistryPath());
+}
 
 }  // namespace wbu::com

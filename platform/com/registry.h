@@ -54,9 +54,18 @@ class WBU_OLE_API Registry final : public ClassRegistry {
   std::filesystem::path file_;
 };
 
-// $WBU_REGISTRY if set; otherwise $XDG_CONFIG_HOME/tarnwell/registry.txt, with
-// $XDG_CONFIG_HOME defaulting to ~/.config. Throws RegistryError when no home
+// The user's registry: $WBU_REGISTRY if set; otherwise $XDG_CONFIG_HOME/tarnwell/registry.txt,
+// with $XDG_CONFIG_HOME defaulting to ~/.config. Throws RegistryError when no home
 // directory can be found.
 WBU_OLE_API std::filesystem::path defaultRegistryPath();
+
+// The machine's registry, which activation reads after the user's, as Windows reads the
+// machine's classes after the user's: $WBU_SYSTEM_REGISTRY if set, else tarnwell/registry.txt in
+// the configuration folder of the installation (/etc for a system package).
+WBU_OLE_API std::filesystem::path systemRegistryPath();
+
+// The variable that sends self-registration to the machine's registry ("system") instead of the
+// user's: a module's DllRegisterServer takes no arguments, so the registering tool sets it.
+inline constexpr const char* kRegistryScopeVariable = "WBU_REGISTRY_SCOPE";
 
 }  // namespace wbu::com

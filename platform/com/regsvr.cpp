@@ -1,15 +1,19 @@
-// wbu-regsvr [-u] MODULE_PATH
+// wbu-regsvr [--system] [-u] MODULE_PATH
 // Registers (or with -u unregisters) an in-process server by calling its
-// DllRegisterServer / DllUnregisterServer. Prints one line; exit code 0 or 1.
+// DllRegisterServer / DllUnregisterServer, in the user's registry or with --system in the
+// machine's (which the module learns from the environment). Prints one line; exit code 0 or 1.
 
 #include <dlfcn.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "com/activation.h"
+#include "com/registry.h"
 #include "com/server.h"
 
 namespace {
@@ -44,10 +48,19 @@ int run(const std::filesystem::path& module, bool unregister) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const bool unregister = argc == 3 && std::string_view(argv[1]) == "-u";
-  if (argc != 2 + (unregister ? 1 : 0) || std::string_view(argv[argc - 1]).starts_with('-')) {
-    std::fprintf(stderr, "usage: wbu-regsvr [-u] MODULE_PATH\n");
+  std::vector<std::string_view> arguments(argv + 1, argv + argc);
+  const bool system = !arguments.empty() && arguments.front() == "--system";
+  if (system) arguments.erase(arguments.begin());
+  const bool unregister = !arguments.empty() && arguments.front() == "-u";
+  if (unregister) arguments.erase(arguments.begin());
+  if (arguments.size() != 1 || arguments.front().starts_with('-')) {
+    std::fprintf(stderr, "usage: wbu-regsvr [--system] [-u] MODULE_PATH\n");
     return 1;
   }
-  return run(argv[argc - 1], unregister);
+  if (system) {
+    ::setenv(wbu::com::kRegistryScopeVariable, "system", 1);
+  } else {
+    ::unsetenv(wbu::com::kRegistryScopeVariable);
+  }
+  return run(std::filesystem::path(arguments.front()), unregister);
 }

@@ -208,6 +208,44 @@ TEST(Regsvr, RegistersActivatesThroughTheDefaultRegistryAndUnregisters) {
   EXPECT_EQ(object, nullptr);
 }
 
+// A registration for the machine goes to the machine's registry, which activation reads after the
+// user's: a user without registrations of their own gets the machine's class, and a user's own
+// registration of the class wins over it.
+TEST(Regsvr, RegistersForTheMachineWhichActivationReadsAfterTheUser) {
+  TempDir dir;
+  const auto userFile = dir.path() / "user.txt";
+  const auto systemFile = dir.path() / "etc" / "registry.txt";
+  ScopedEnv user("WBU_REGISTRY", userFile.string());
+  ScopedEnv system("WBU_SYSTEM_REGISTRY", systemFile.string());
+
+  const CommandResult registered = runRegsvr(std::string("--system ") + WBU_TEST_SERVER_PATH);
+  EXPECT_EQ(registered.exitCode, 0) << registered.output;
+  EXPECT_TRUE(Registry(systemFile).getValue(inprocKey(CLSID_TestGreeter), "").has_value());
+  EXPECT_FALSE(std::filesystem::exists(userFile));
+
+  IUnknown* object = nullptr;
+  ASSERT_EQ(createInstance(CLSID_TestGreeter, IID_IUnknown, reinterpret_cast<void**>(&object)), S_OK);
+  EXPECT_EQ(object->Release(), 0u);
+  unloadUnusedModules();
+  EXPECT_EQ(classRegistryName(), userFile.string() + " and " + systemFile.string());
+
+  // The user's entry is read first: one naming a missing module fails, whatever the machine has.
+  Registry(userFile).setValue(inprocKey(CLSID_TestGreeter), "", (dir.path() / "libmissing.so").string());
+  object = static_cast<IUnknown*>(kUntouched);
+  EXPECT_EQ(createInstance(CLSID_TestGreeter, IID_IUnknown, reinterpret_cast<void**>(&object)),
+            static_cast<HRESULT>(0x8007007Eu));
+  EXPECT_EQ(object, nullptr);
+  Registry(userFile).deleteTree("CLSID");
+
+  const CommandResult unregistered = runRegsvr(std::string("--system -u ") + WBU_TEST_SERVER_PATH);
+  EXPECT_EQ(unregistered.exitCode, 0) << unregistered.output;
+  EXPECT_FALSE(Registry(systemFile).keyExists("CLSID\\" + formatGuid(CLSID_TestGreeter)));
+  object = static_cast<IUnknown*>(kUntouched);
+  EXPECT_EQ(createInstance(CLSID_TestGreeter, IID_IUnknown, reinterpret_cast<void**>(&object)),
+            REGDB_E_CLASSNOTREG);
+  EXPECT_EQ(object, nullptr);
+}
+
 class RegsvrFailureTest : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(RegsvrFailureTest, ExitsWithOneAndSaysWhy) {
@@ -222,7 +260,7 @@ TEST_P(RegsvrFailureTest, ExitsWithOneAndSaysWhy) {
 INSTANTIATE_TEST_SUITE_P(Arguments, RegsvrFailureTest,
                          ::testing::Values("", "/nonexistent/libnothing.so", WBU_OLE_PATH,
                                            std::string("-u ") + WBU_OLE_PATH, "-x " WBU_TEST_SERVER_PATH,
-                                           "a b c"));
+                                           "-u --system " WBU_TEST_SERVER_PATH, "a b c"));
 
 }  // namespace
 }  // namespace wbu::com

@@ -121,9 +121,9 @@ HRESULT WBU_STDMETHODCALLTYPE DllRegisterServer() {
   try {
     const auto modulePath = wbu::com::registerModulePath(reinterpret_cast<const void*>(&DllRegisterServer));
     if (!modulePath) return E_FAIL;
-    wbu::com::Registry registry(wbu::com::defaultRegistryPath());
-    registry.setValue(classKey(), "", "Tarnwell platform test greeter");
-    registry.setValue(classKey() + "\\InprocServer32", "", *modulePath);
+    const auto registry = wbu::com::openClassRegistry();
+    registry->setValue(classKey(), "", "Tarnwell platform test greeter");
+    registry->setValue(classKey() + "\\InprocServer32", "", *modulePath);
     return S_OK;
   } catch (const std::exception&) {
     return E_FAIL;
@@ -132,7 +132,7 @@ HRESULT WBU_STDMETHODCALLTYPE DllRegisterServer() {
 
 HRESULT WBU_STDMETHODCALLTYPE DllUnregisterServer() {
   try {
-    wbu::com::Registry(wbu::com::defaultRegistryPath()).deleteTree(classKey());
+    wbu::com::openClassRegistry()->deleteTree(classKey());
     return S_OK;
   } catch (const std::exception&) {
     return E_FAIL;
