@@ -35,8 +35,7 @@ class Program : public ::testing::Test {
       // Should a run ever get as far as a session, it stays on the loopback segment.
       {"WBU_ENDPOINT", "127.255.255.255:20035:20036"},
       {"WBU_REGISTRY", (directory.path() / "registry.txt").string()},
-      // Not the machine's registrations: a registration of the installed program would answer.
-      {"WBU_SYSTEM_REGISTRY", (directory.path() / "system-registry.txt").string()},
+
       {"WBU_PASSWORD", std::nullopt},
   };
 };

@@ -14,7 +14,7 @@ rm -rf "$WORK"
 mkdir -p "$WORK"
 export WBU_WINEPREFIX=$WORK/wine-prefix
 export WBU_ENDPOINT=127.255.255.255:$PORT:$((PORT + 1))
-export WBU_REGISTRY=$WORK/linux.reg
+export WBU_REGISTRY=$WORK/linux.reg WBU_SYSTEM_REGISTRY=$WORK/linux-machine.reg
 simulator_pid=
 
 finish() {
