@@ -31,21 +31,29 @@ std::string oneLine(std::string text) {
 
 }  // namespace
 
-int run(std::vector<std::string> arguments, Io& io, const TalkProvider& talk) {
-  CLI::App app("wbu: finds wireless LAN bridges on the segment and asks them questions", "wbu");
+std::unique_ptr<CommandLine> makeCommandLine() {
+  auto line = std::make_unique<CommandLine>();
+  CLI::App& app = line->app;
   app.require_subcommand(1);
   // CLI11 would take /x for an option on Windows, and with it a path such as /tmp/file: a command
   // line means the same on every system. Set before the subcommands, which inherit it.
   app.allow_windows_style_options(false);
+  app.set_version_flag("--version", "wbu " TARNWELL_VERSION, "Print wbu's version and exit");
   app.footer(kFooter);
-  std::vector<std::pair<CLI::App*, std::unique_ptr<Command>>> commands;
   for (const CommandEntry& entry : commandTable()) {
     CLI::App* subcommand = app.add_subcommand(std::string(entry.name), std::string(entry.summary));
     subcommand->footer(kFooter);
     auto command = entry.make();
     command->declare(*subcommand);
-    commands.emplace_back(subcommand, std::move(command));
+    line->commands.emplace_back(subcommand, std::move(command));
   }
+  return line;
+}
+
+int run(std::vector<std::string> arguments, Io& io, const TalkProvider& talk) {
+  const std::unique_ptr<CommandLine> line = makeCommandLine();
+  CLI::App& app = line->app;
+  const auto& commands = line->commands;
 
   try {
     std::ranges::reverse(arguments);  // CLI11 takes them last first

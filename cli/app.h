@@ -1,11 +1,24 @@
 #pragma once
 
+#include <CLI/CLI.hpp>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "cli/command.h"
 
 namespace wbu::cli {
+
+// wbu's command line as CLI11 parses it: the program's own options and one subcommand per entry
+// of commandTable(), each bound to its Command. The shell completion is written from it, so it
+// offers exactly what wbu takes.
+struct CommandLine {
+  CLI::App app{"wbu: finds wireless LAN bridges on the segment and asks them questions", "wbu"};
+  std::vector<std::pair<CLI::App*, std::unique_ptr<Command>>> commands;
+};
+
+std::unique_ptr<CommandLine> makeCommandLine();
 
 // Runs one wbu command line (without the program name) and gives the exit status. Usage errors
 // and failures end with one line "wbu: ..." on io.err and their ExitCode.

@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <functional>
 #include <iostream>
+#include <optional>
+#include <string_view>
 
 #include "caller/talk_worker.h"
 #include "core/texts.h"
@@ -28,9 +30,40 @@ constexpr int32_t kNotRegistered = 12546;
 constexpr int32_t kReinstall = 12547;
 constexpr int kComponentMissingExit = 2;
 
+constexpr const char* kHelp =
+    "Usage: tarnwell [QT-OPTION]...\n"
+    "The desktop manager of point-to-point wireless LAN bridges: finds the bridges on the segment,\n"
+    "reads and writes their configuration, logs and signal statistics, and upgrades their firmware.\n"
+    "\n"
+    "Options:\n"
+    "  --help       print this help and exit\n"
+    "  --version    print the version and exit\n"
+    "\n"
+    "Other arguments go to Qt, which takes its standard options such as -platform NAME and\n"
+    "-style NAME. One copy runs for each user: starting another brings the first to the front.\n"
+    "Ends with exit code 2 when the WbuTalk component is not registered (see wbu-regsvr).\n";
+
+// --help and --version answer before QApplication looks for a display, so that they work without
+// one. Every other argument stays Qt's, as before.
+std::optional<int> answerWithoutDisplay(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view argument(argv[i]);
+    if (argument == "--help") {
+      std::cout << kHelp;
+      return EXIT_SUCCESS;
+    }
+    if (argument == "--version") {
+      std::cout << "tarnwell " TARNWELL_VERSION "\n";
+      return EXIT_SUCCESS;
+    }
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (const std::optional<int> answered = answerWithoutDisplay(argc, argv)) return *answered;
   QApplication application(argc, argv);
   // One copy a user: a second one asks the first to come to the front and ends unseen.
   using wbu::platform::InstanceMarker;

@@ -2,6 +2,7 @@
 // Registers (or with -u unregisters) an in-process server by calling its
 // DllRegisterServer / DllUnregisterServer, in the user's registry or with --system in the
 // machine's (which the module learns from the environment). Prints one line; exit code 0 or 1.
+// --help and --version answer alone, as the manual page is made from them.
 
 #include <dlfcn.h>
 
@@ -17,6 +18,22 @@
 #include "com/server.h"
 
 namespace {
+
+constexpr const char* kHelp =
+    "Usage: wbu-regsvr [--system] [-u] MODULE_PATH\n"
+    "Registers an in-process server module in the class registry by calling its DllRegisterServer,\n"
+    "or with -u removes its registration by calling its DllUnregisterServer.\n"
+    "\n"
+    "Options:\n"
+    "  --system     use the machine's registry instead of the user's\n"
+    "  -u           unregister instead of register\n"
+    "  --help       print this help and exit\n"
+    "  --version    print the version and exit\n"
+    "\n"
+    "The user's registry is $WBU_REGISTRY, else $XDG_CONFIG_HOME/tarnwell/registry.txt\n"
+    "(~/.config/tarnwell/registry.txt); the machine's is $WBU_SYSTEM_REGISTRY, else\n"
+    "tarnwell/registry.txt in the installation's configuration folder.\n"
+    "Prints one line saying what happened. Exit code 0 on success, 1 otherwise.\n";
 
 int run(const std::filesystem::path& module, bool unregister) {
   const char* entryName = unregister ? "DllUnregisterServer" : "DllRegisterServer";
@@ -49,6 +66,14 @@ int run(const std::filesystem::path& module, bool unregister) {
 
 int main(int argc, char** argv) {
   std::vector<std::string_view> arguments(argv + 1, argv + argc);
+  if (arguments.size() == 1 && arguments.front() == "--help") {
+    std::fputs(kHelp, stdout);
+    return 0;
+  }
+  if (arguments.size() == 1 && arguments.front() == "--version") {
+    std::printf("wbu-regsvr %s\n", TARNWELL_VERSION);
+    return 0;
+  }
   const bool system = !arguments.empty() && arguments.front() == "--system";
   if (system) arguments.erase(arguments.begin());
   const bool unregister = !arguments.empty() && arguments.front() == "-u";

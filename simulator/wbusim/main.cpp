@@ -144,7 +144,8 @@ int runControlClient(const std::string& socketPath, const std::vector<std::strin
 }
 
 int main(int argc, char** argv) {
-  CLI::App app{"wbusim - simulated wireless LAN bridges on a UDP segment"};
+  CLI::App app{"wbusim - simulated wireless LAN bridges on a UDP segment", "wbusim"};
+  app.set_version_flag("--version", "wbusim " TARNWELL_VERSION, "Print wbusim's version and exit");
   std::string configPath;
   int count = 0;
   std::uint32_t seed = 1;
