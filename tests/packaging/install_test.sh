@@ -62,8 +62,10 @@ check "man wbu shows the manual page" \
   sh -c "MANWIDTH=80 man -l '$root/usr/share/man/man1/wbu.1.gz' 2>/dev/null | grep -q '^NAME'"
 
 # A user who never registered anything: an empty home, no registry of their own; the machine's
-# registry is the installed one (a chroot would see it as /etc/tarnwell/registry.txt).
-as_new_user=(env -i PATH=/usr/bin:/bin HOME="$root/home" LANG=C.UTF-8
+# registry is the installed one (a chroot would see it as /etc/tarnwell/registry.txt). Their own
+# session folder keeps tarnwell's one-copy-a-user marker apart from other tests' copies.
+mkdir -m 0700 "$root/run"
+as_new_user=(env -i PATH=/usr/bin:/bin HOME="$root/home" XDG_RUNTIME_DIR="$root/run" LANG=C.UTF-8
              WBU_SYSTEM_REGISTRY="$machine_registry" WBU_ENDPOINT="127.255.255.255:$port:$((port + 1))")
 simulator_log=$root/wbusim.log
 "${as_new_user[@]}" "$root/usr/bin/wbusim" --count 3 --seed 7 --verbose >"$simulator_log" 2>&1 &
