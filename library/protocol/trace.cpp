@@ -377,9 +377,10 @@ ReplyContext TraceReader::contextOf(std::span<const std::uint8_t> datagram, Micr
   if (!layout || !isKind(*layout, PacketKind::KIND_DATA_REPLY)) return context;
   while (!sent_.empty() && now - sent_.front().sentAt > kAnswerWindow) sent_.pop_front();
   for (auto request = sent_.rbegin(); request != sent_.rend(); ++request) {
-    if (request->answered || request->device != layout->view.srcId || request->host != layout->view.destId)
+    if (request->device != layout->view.srcId || request->host != layout->view.destId ||
+        now - request->sentAt > kAnswerWindow)
       continue;
-    if (!context.answers) {
+    if (!context.answers && !request->answered) {
       context.answers = request->code;
       request->answered = true;
     }

@@ -58,10 +58,11 @@ std::string describeDatagram(TraceDirection direction, std::span<const std::uint
                              const ReplyContext& context);
 
 // Describes a workstation's datagrams one after the other. A data reply says neither what it
-// answers nor from which attempt, so the reader keeps the data requests the workstation sent
-// and reads a reply from a bridge as the answer to the newest one to that bridge still waiting
-// (as the exchange takes it), hiding the secret texts of every request to that bridge it may
-// answer. A request waits until a reply is read as its answer, for at most kAnswerWindow.
+// answers nor from which attempt, so the reader keeps the data requests the workstation sent. It
+// reads a reply from a bridge as the answer to the newest request to that bridge that has had
+// none (as the exchange takes it), or to no request of ours when none waits. It hides every
+// text of the reply that a read sent to that bridge within kAnswerWindow holds secret, answered
+// or not: a late or second copy of a key's answer can come in the place of another answer.
 class TraceReader {
  public:
   using Micros = std::chrono::microseconds;

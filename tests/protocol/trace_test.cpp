@@ -353,12 +353,33 @@ class Reader : public ::testing::Test {
 };
 
 TEST_F(Reader, ReadsEachAnswerAsTheAnswerToItsRead) {
-  send(key);
-  EXPECT_EQ(bodyOf(receive(keyAnswer)), "answer to REQ_GET_VALUES: success; values ************");
   send(station);
   EXPECT_EQ(bodyOf(receive(stationAnswer)), "answer to REQ_GET_VALUES: success; values \"north tower\"");
+  send(key);
+  EXPECT_EQ(bodyOf(receive(keyAnswer)), "answer to REQ_GET_VALUES: success; values ************");
   reader.describe(TraceDirection::Sent, dataRequest(RequestCode::REQ_RESET, withPassword("pw")), Micros{0});
   EXPECT_EQ(bodyOf(receive(dataReply({4}))), "answer to REQ_RESET: refused by the device (status 4)");
+}
+
+TEST_F(Reader, AfterAKeyIsReadTheBridgesAnswersHideItsPlaceForTheAnswerWindow) {
+  send(key, Micros{0});
+  receive(keyAnswer, Micros{1000});
+  send(station, Micros{2000});
+  // May be a second copy of the key's answer, held back.
+  EXPECT_EQ(bodyOf(receive(stationAnswer, Micros{3000})),
+            "answer to REQ_GET_VALUES: success; values ***********");
+  send(station, TraceReader::kAnswerWindow + Micros{1});
+  EXPECT_EQ(bodyOf(receive(stationAnswer, TraceReader::kAnswerWindow + Micros{2})),
+            "answer to REQ_GET_VALUES: success; values \"north tower\"");
+  // Another bridge's answers were never at risk.
+  reader.describe(
+      TraceDirection::Sent,
+      buildDataRequest(0x12345678, kHost, 1, RequestCode::REQ_GET_VALUES, encodeGetValues("pw", station)),
+      TraceReader::kAnswerWindow + Micros{3});
+  send(key, TraceReader::kAnswerWindow + Micros{3});
+  EXPECT_EQ(bodyOf(receive(dataReply(text(std::string_view("mast\0", 5)), 0x12345678),
+                           TraceReader::kAnswerWindow + Micros{4})),
+            "answer to REQ_GET_VALUES: success; values \"mast\"");
 }
 
 TEST_F(Reader, AnAnswerNoRequestWaitsForIsHidden) {
