@@ -1,7 +1,6 @@
 #include "protocol/trace.h"
 
 #include <algorithm>
-#include <array>
 
 #include "protocol/byte_reader.h"
 #include "protocol/checksums.h"
@@ -30,8 +29,8 @@ std::optional<Layout> layoutOf(std::span<const std::uint8_t> datagram) {
   return Layout{*view, h, h + 6, readDataLength(datagram, view->extLength)};
 }
 
-// Everything from the data offset on, whatever the length field says: a sender that gets it
-// wrong must not show what it hid.
+// Everything from the data offset on, whatever the length field says: a wrong length must not
+// bring a secret into view.
 std::span<const std::uint8_t> tail(std::span<const std::uint8_t> datagram, const Layout& layout) {
   return ByteReader(datagram).upTo(layout.dataOffset, datagram.size());
 }
@@ -299,8 +298,6 @@ std::string hexLines(std::span<const std::uint8_t> datagram, const std::vector<T
 }
 
 }  // namespace
-
-bool SecretTexts::any() const { return rest || std::find(texts.begin(), texts.end(), true) != texts.end(); }
 
 void SecretTexts::merge(const SecretTexts& other) {
   std::vector<bool> merged(std::max(texts.size(), other.texts.size()));

@@ -26,7 +26,6 @@ struct SecretTexts {
   bool rest = false;  // every text after those too
 
   bool at(std::size_t position) const { return position < texts.size() ? texts[position] : rest; }
-  bool any() const;
   void merge(const SecretTexts& other);
   friend bool operator==(const SecretTexts&, const SecretTexts&) = default;
 };
