@@ -232,7 +232,8 @@ std::string requestBodyLine(std::span<const std::uint8_t> datagram, const Layout
     case BodyLayout::Open:
       break;
   }
-  if (!rest.empty()) line += "; then " + std::to_string(rest.size()) + " bytes";
+  if (!rest.empty())
+    line += "; then " + std::to_string(rest.size()) + (rest.size() == 1 ? " byte" : " bytes");
   return line;
 }
 

@@ -75,7 +75,15 @@ TEST_P(PasswordRequests, HideThePasswordAndTheDataSum) {
   const std::string trace = describe(datagram);
   EXPECT_THAT(trace, Not(HasSubstr(password)));
   EXPECT_THAT(trace, HasSubstr("data request " + std::string(requestName(GetParam().code))));
-  EXPECT_THAT(trace, HasSubstr("  password ********"));
+  const std::size_t rest = GetParam().rest.size();
+  const std::string then = rest == 0   ? ""
+                           : rest == 1 ? "; then 1 byte"
+                                       : "; then " + std::to_string(rest) + " bytes";
+  if (requestSpec(GetParam().code).body == BodyLayout::Password) {
+    EXPECT_THAT(trace, HasSubstr("\n  password ********" + then + "\n"));
+  } else {
+    EXPECT_THAT(trace, HasSubstr("\n  password ********; "));
+  }
   const auto traced = readTrace(trace);
   ASSERT_EQ(traced.size(), 1u);
   ASSERT_EQ(traced[0].bytes.size(), datagram.size());
