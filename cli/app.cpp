@@ -13,6 +13,8 @@ constexpr const char* kFooter =
     "A command that names a BRIDGE scans first: the component keeps its list of bridges only for the life\n"
     "of a process, so indexes are those of this run's scan. A password comes from --password-file FILE,\n"
     "else WBU_PASSWORD, else a prompt on the terminal. WBU_ENDPOINT moves the protocol's endpoint.\n"
+    "WBU_TRACE=FILE appends every datagram sent and received to FILE, for support, with the password\n"
+    "and the WEP keys hidden.\n"
     "\n"
     "Exit codes: 0 success, 1 unexpected failure, 2 usage error, no password or no terminal to confirm\n"
     "on, 3 component cannot be created, 4 session cannot be opened or scan failed, 5 bridge not found,\n"

@@ -19,6 +19,7 @@ bool unitAnswers(Input input);
 bool componentReply(Input input);
 bool image(Input input);
 bool configFile(Input input);
+bool traceReader(Input input);
 
 struct NamedHarness {
   std::string_view name;
@@ -33,6 +34,7 @@ inline constexpr NamedHarness kHarnesses[] = {
     {"fuzz_component_reply", componentReply},
     {"fuzz_image", image},
     {"fuzz_config_file", configFile},
+    {"fuzz_trace_reader", traceReader},
 };
 
 }  // namespace wbu::fuzz

@@ -1,10 +1,18 @@
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <memory>
+#include <string>
+#include <vector>
 
+#include "fuzz/datagrams.h"
 #include "fuzz/harnesses.h"
+#include "protocol/byte_reader.h"
 #include "protocol/firmware_image.h"
+#include "protocol/packet.h"
+#include "protocol/trace.h"
 #include "protocol/values.h"
+#include "tests/support/trace_text.h"
 
 namespace wbu::fuzz {
 namespace {
@@ -20,7 +28,54 @@ constexpr protocol::DeviceRecords kFixedDevice{
 
 constexpr std::size_t kDeviceRecordsSize = 4 * protocol::ComponentRecord::kSize;
 
+bool isTraceText(std::string_view text) {
+  return std::all_of(text.begin(), text.end(), [](char c) { return c == '\n' || (c >= 0x20 && c < 0x7F); });
+}
+
+// Whether a password request shows its password's first byte or the data sum over it.
+bool showsAPassword(Input datagram, const testing::ShownBytes& shown) {
+  const protocol::ByteReader in(datagram);
+  const auto code = protocol::requestCodeOf(in.u8(20).value_or(0xFF));
+  if (in.size() < protocol::kDataOffset + 1 || !code || in.u8(21) != 0 ||
+      protocol::requestSpec(*code).body == protocol::BodyLayout::Open || in.u8(protocol::kDataOffset) == 0) {
+    return false;
+  }
+  for (std::size_t i = protocol::kDataOffset - 4; i <= protocol::kDataOffset; ++i) {
+    if (shown[i]) return true;
+  }
+  return false;
+}
+
 }  // namespace
+
+// Input: a byte whose bits say which of the first eight datagrams the workstation sent (it
+// received the others), a byte of quarter seconds between one datagram and the next, then one
+// group of datagrams.
+bool traceReader(Input input) {
+  const protocol::ByteReader in(input);
+  const std::uint8_t sentBits = in.u8(0).value_or(0);
+  const std::chrono::microseconds step{250000 * in.u8(1).value_or(0)};
+  std::size_t offset = 2;
+  const std::vector<Bytes> datagrams = readDatagrams(input, offset);
+  protocol::TraceReader reader;
+  std::chrono::microseconds now{0};
+  for (std::size_t i = 0; i < datagrams.size(); ++i, now += step) {
+    const Input datagram = datagrams[i];
+    const bool sent = i < 8 && ((sentBits >> i) & 1u) != 0;
+    const std::string text = reader.describe(
+        sent ? protocol::TraceDirection::Sent : protocol::TraceDirection::Received, datagram, now);
+    const auto traced = testing::readTrace(text);
+    if (!isTraceText(text) || traced.size() != 1 || traced[0].bytes.size() != datagram.size()) return false;
+    for (std::size_t b = 0; b < datagram.size(); ++b) {
+      if (traced[0].bytes[b] && *traced[0].bytes[b] != datagram[b]) return false;
+    }
+    if (showsAPassword(datagram, traced[0].bytes)) return false;
+    for (const protocol::TextSpan& span : protocol::secretBytes(datagram, {})) {
+      if (span.length == 0 || span.offset + span.length > datagram.size()) return false;
+    }
+  }
+  return true;
+}
 
 // Input: a byte whose low two bits give the number of items less one, then the answer.
 bool valuesDecoder(Input input) {

@@ -10,6 +10,7 @@
 #include "protocol/image_builder.h"
 #include "protocol/packet.h"
 #include "protocol/serial_id.h"
+#include "protocol/values.h"
 
 namespace wbu::fuzz {
 namespace {
@@ -148,6 +149,46 @@ std::vector<Bytes> imageSeeds() {
   return seeds;
 }
 
+// The traffic of a workstation: requests with passwords, a key read and a key written, their
+// answers, discovery, and what no bridge sends.
+std::vector<Bytes> traceSeeds() {
+  using protocol::RequestCode;
+  const auto control = [](RequestCode code) {
+    const auto request = protocol::buildControlRequest(kDeviceId, kHostId, 1, code);
+    return Bytes(request.begin(), request.end());
+  };
+  const auto request = [](RequestCode code, const Bytes& body) {
+    return protocol::buildDataRequest(kDeviceId, kHostId, 2, code, body);
+  };
+  const std::vector<protocol::PathItem> key{
+      {"lan0", "encryption", std::nullopt, "encryption key 1", "0x0102030405"}};
+  const std::vector<protocol::PathItem> values{{"lan0", "hardware", std::nullopt, "station name", "mast"},
+                                               {"system", "configure", std::nullopt, "password", "newer"}};
+  const auto discovery = protocol::buildDiscoveryRequest(kHostId, 0);
+  Bytes block = text("pw");
+  block.resize(3 + 256, 0x5A);
+  block[2] = 0;
+  const auto sentEvery = [](std::uint8_t sentBits, const std::vector<Bytes>& datagrams) {
+    Bytes seed{sentBits, 4};
+    appendDatagrams(seed, datagrams);
+    return seed;
+  };
+  return {sentEvery(0b0101, {control(RequestCode::REQ_GET_VALUES), controlReply(true),
+                             request(RequestCode::REQ_GET_VALUES, protocol::encodeGetValues("pw", key)),
+                             dataReply(text(std::string_view("0x0102030405\0", 13)))}),
+          sentEvery(0b0101, {control(RequestCode::REQ_SET_VALUES), controlReply(true),
+                             request(RequestCode::REQ_SET_VALUES, protocol::encodeSetValues("pw", key)),
+                             dataReply({0}),
+                             request(RequestCode::REQ_SET_VALUES, protocol::encodeSetValues("pw", values)),
+                             dataReply({4})}),
+          sentEvery(0b0001, {Bytes(discovery.begin(), discovery.end()),
+                             answer("HNM0123456", {10, 0, 0, 3}, protocol::AnswerForm::WithProductAndEssid)}),
+          sentEvery(0b0011,
+                    {request(RequestCode::REQ_UPLOAD_BLOCK, block),
+                     request(RequestCode::REQ_RESET, text(std::string_view("public\0", 7))), dataReply({0}),
+                     dataReply(text("stray")), Bytes{}, Bytes(23, 0x51), controlReply(false)})};
+}
+
 }  // namespace
 
 std::vector<Bytes> seedsFor(std::string_view harness) {
@@ -158,6 +199,7 @@ std::vector<Bytes> seedsFor(std::string_view harness) {
   if (harness == "fuzz_component_reply") return componentSeeds();
   if (harness == "fuzz_image") return imageSeeds();
   if (harness == "fuzz_config_file") return configFileSeeds();
+  if (harness == "fuzz_trace_reader") return traceSeeds();
   return {};
 }
 

@@ -9,6 +9,7 @@
 #include "com/server.h"
 #include "component/registration.h"
 #include "component/wbu_talk.h"
+#include "transport/tracing.h"
 #include "transport/udp_network.h"
 
 namespace wbu::component {
@@ -16,7 +17,7 @@ namespace {
 
 std::unique_ptr<transport::Network> networkFromEnvironment() {
   if (const auto endpoint = transport::endpointFromEnvironment())
-    return std::make_unique<transport::UdpNetwork>(*endpoint);
+    return transport::tracedFromEnvironment(std::make_unique<transport::UdpNetwork>(*endpoint));
   return std::make_unique<transport::UnusableNetwork>(std::string(transport::kEndpointVariable) +
                                                       ": expected BROADCAST_ADDRESS:HOST_PORT:BRIDGE_PORT");
 }

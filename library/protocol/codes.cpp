@@ -17,29 +17,44 @@ struct RequestEntry {
 constexpr microseconds kOneSecond{1000000};
 
 constexpr std::array kRequests{
-    RequestEntry{{RequestCode::REQ_RESET, kOneSecond, 100, StatusRule::FirstDataByte}, "REQ_RESET"},
-    RequestEntry{{RequestCode::REQ_GET_VALUES, kOneSecond, 1408, StatusRule::OneByteReply}, "REQ_GET_VALUES"},
-    RequestEntry{{RequestCode::REQ_SET_VALUES, kOneSecond, 100, StatusRule::FirstDataByte}, "REQ_SET_VALUES"},
-    RequestEntry{{RequestCode::REQ_RESET_DEFAULTS, kOneSecond, 100, StatusRule::FirstDataByte},
-                 "REQ_RESET_DEFAULTS"},
-    RequestEntry{{RequestCode::REQ_READ_EVENT_LOG, kOneSecond, 1408, StatusRule::OneByteReply},
-                 "REQ_READ_EVENT_LOG"},
-    RequestEntry{{RequestCode::REQ_CLEAR_EVENT_LOG, kOneSecond, 100, StatusRule::FirstDataByte},
-                 "REQ_CLEAR_EVENT_LOG"},
-    RequestEntry{{RequestCode::REQ_READ_ROAM_LOG, kOneSecond, 1408, StatusRule::OneByteReply},
-                 "REQ_READ_ROAM_LOG"},
-    RequestEntry{{RequestCode::REQ_READ_FORWARD_TABLE, kOneSecond, 1408, StatusRule::OneByteReply},
-                 "REQ_READ_FORWARD_TABLE"},
-    RequestEntry{{RequestCode::REQ_RSSI, kOneSecond, 100, StatusRule::OwnRule}, "REQ_RSSI"},
-    RequestEntry{{RequestCode::REQ_CHANNEL_MAP, kOneSecond, 1408, StatusRule::OwnRule}, "REQ_CHANNEL_MAP"},
-    RequestEntry{{RequestCode::REQ_GET_COMPONENT, kOneSecond, 200, StatusRule::OneByteReply},
-                 "REQ_GET_COMPONENT"},
-    RequestEntry{{RequestCode::REQ_SEEK_COMPONENT, microseconds{7000000}, 100, StatusRule::OneByteReply},
+    RequestEntry{{RequestCode::REQ_RESET, kOneSecond, 100, StatusRule::FirstDataByte, BodyLayout::Password},
+                 "REQ_RESET"},
+    RequestEntry{{RequestCode::REQ_GET_VALUES, kOneSecond, 1408, StatusRule::OneByteReply,
+                  BodyLayout::PasswordAndReads},
+                 "REQ_GET_VALUES"},
+    RequestEntry{{RequestCode::REQ_SET_VALUES, kOneSecond, 100, StatusRule::FirstDataByte,
+                  BodyLayout::PasswordAndWrites},
+                 "REQ_SET_VALUES"},
+    RequestEntry{
+        {RequestCode::REQ_RESET_DEFAULTS, kOneSecond, 100, StatusRule::FirstDataByte, BodyLayout::Password},
+        "REQ_RESET_DEFAULTS"},
+    RequestEntry{
+        {RequestCode::REQ_READ_EVENT_LOG, kOneSecond, 1408, StatusRule::OneByteReply, BodyLayout::Open},
+        "REQ_READ_EVENT_LOG"},
+    RequestEntry{
+        {RequestCode::REQ_CLEAR_EVENT_LOG, kOneSecond, 100, StatusRule::FirstDataByte, BodyLayout::Open},
+        "REQ_CLEAR_EVENT_LOG"},
+    RequestEntry{
+        {RequestCode::REQ_READ_ROAM_LOG, kOneSecond, 1408, StatusRule::OneByteReply, BodyLayout::Open},
+        "REQ_READ_ROAM_LOG"},
+    RequestEntry{
+        {RequestCode::REQ_READ_FORWARD_TABLE, kOneSecond, 1408, StatusRule::OneByteReply, BodyLayout::Open},
+        "REQ_READ_FORWARD_TABLE"},
+    RequestEntry{{RequestCode::REQ_RSSI, kOneSecond, 100, StatusRule::OwnRule, BodyLayout::Open}, "REQ_RSSI"},
+    RequestEntry{{RequestCode::REQ_CHANNEL_MAP, kOneSecond, 1408, StatusRule::OwnRule, BodyLayout::Password},
+                 "REQ_CHANNEL_MAP"},
+    RequestEntry{
+        {RequestCode::REQ_GET_COMPONENT, kOneSecond, 200, StatusRule::OneByteReply, BodyLayout::Password},
+        "REQ_GET_COMPONENT"},
+    RequestEntry{{RequestCode::REQ_SEEK_COMPONENT, microseconds{7000000}, 100, StatusRule::OneByteReply,
+                  BodyLayout::Password},
                  "REQ_SEEK_COMPONENT"},
-    RequestEntry{{RequestCode::REQ_UPLOAD_BLOCK, microseconds{500000}, 100, StatusRule::OneByteReply},
+    RequestEntry{{RequestCode::REQ_UPLOAD_BLOCK, microseconds{500000}, 100, StatusRule::OneByteReply,
+                  BodyLayout::Password},
                  "REQ_UPLOAD_BLOCK"},
-    RequestEntry{{RequestCode::REQ_FINAL_CHECKSUM, kOneSecond, 100, StatusRule::OneByteReply},
-                 "REQ_FINAL_CHECKSUM"},
+    RequestEntry{
+        {RequestCode::REQ_FINAL_CHECKSUM, kOneSecond, 100, StatusRule::OneByteReply, BodyLayout::Password},
+        "REQ_FINAL_CHECKSUM"},
 };
 
 const RequestEntry* findRequest(std::uint8_t value) {

@@ -51,11 +51,20 @@ enum class StatusRule : std::uint8_t {
   OwnRule,        // the request's own operation decides
 };
 
+// What the body of a request holds, as the library builds it.
+enum class BodyLayout : std::uint8_t {
+  Open,               // no password: nothing, or the request's own bytes
+  Password,           // the password and its zero byte, then the request's own bytes
+  PasswordAndReads,   // the password and its zero byte, then a read list (values.h)
+  PasswordAndWrites,  // the password and its zero byte, then a write list
+};
+
 struct RequestSpec {
   RequestCode code;
   std::chrono::microseconds timeout;  // per attempt of the data phase
   std::size_t capacity;               // reply data kept
   StatusRule rule;
+  BodyLayout body;
 };
 
 const RequestSpec& requestSpec(RequestCode code);

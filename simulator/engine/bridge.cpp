@@ -9,6 +9,7 @@
 #include "engine/link_texts.h"
 #include "protocol/codes.h"
 #include "protocol/serial_id.h"
+#include "protocol/values.h"
 
 namespace wbu::sim {
 namespace {
@@ -223,7 +224,7 @@ void Bridge::note(std::chrono::microseconds now, std::string_view event) {
 
 void Bridge::store(std::string_view path, std::string value, std::chrono::microseconds now) {
   if (const std::string* stored = setting(path); stored != nullptr && *stored == value) return;
-  const std::string shown = isSecret(path) ? "" : " to \"" + value + "\"";
+  const std::string shown = protocol::isSecretPath(path) ? "" : " to \"" + value + "\"";
   if (path == paths::kPassword) state_.password = value;
   state_.settings.insert_or_assign(std::string(path), std::move(value));
   note(now, std::string(path) + " changed" + shown);

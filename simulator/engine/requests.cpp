@@ -5,11 +5,11 @@
 #include <optional>
 
 #include "engine/link_texts.h"
-#include "engine/path_lists.h"
 #include "protocol/byte_reader.h"
 #include "protocol/codes.h"
 #include "protocol/firmware_image.h"
 #include "protocol/packet.h"
+#include "protocol/values.h"
 
 namespace wbu::sim {
 namespace {
@@ -82,13 +82,10 @@ std::optional<std::uint8_t> pathRefusal(const Bridge& bridge, std::string_view p
   return std::nullopt;
 }
 
-std::string pathOf(const protocol::PathItem& item) {
-  return item.section + "/" + item.group + "/" + item.name;
-}
-
 // A value as the logs may show it.
 std::string shown(std::string_view path, std::string_view value) {
-  return isSecret(path) ? std::string(path) : std::string(path) + " = \"" + std::string(value) + "\"";
+  return protocol::isSecretPath(path) ? std::string(path)
+                                      : std::string(path) + " = \"" + std::string(value) + "\"";
 }
 
 RequestResult reset(const Call& call) {
@@ -98,18 +95,18 @@ RequestResult reset(const Call& call) {
 
 // Values in request order; a path the bridge does not have reads as an empty text.
 RequestResult getValues(const Call& call) {
-  const auto items = parseGetList(call.body);
+  const auto items = protocol::parseGetList(call.body);
   if (!items) return statusReply(DeviceStatus::BadRequest, "malformed path list");
   std::vector<std::uint8_t> data;
   std::string unknown;
   for (const auto& item : *items) {
-    const std::string path = pathOf(item);
+    const std::string path = protocol::pathOf(item);
     if (const auto status = pathRefusal(call.bridge, path, false))
       return {{*status},
               "read of \"" + path + "\" refused with status " + std::to_string(*status) + " (fault)"};
   }
   for (const auto& item : *items) {
-    const std::string path = pathOf(item);
+    const std::string path = protocol::pathOf(item);
     const std::string* value = call.bridge.setting(path);
     if (value == nullptr) unknown += ", \"" + path + "\" unknown";
     putText(data, value == nullptr ? "" : *value);
@@ -123,14 +120,14 @@ RequestResult getValues(const Call& call) {
 
 // Item by item: a refusal stops the list, and what came before it stays written.
 RequestResult setValues(const Call& call) {
-  const auto items = parseSetList(call.body);
+  const auto items = protocol::parseSetList(call.body);
   if (!items) return statusReply(DeviceStatus::BadRequest, "malformed path and value list");
   std::string written;
   const auto afterWritten = [&written] {
     return written.empty() ? std::string() : " after storing " + written;
   };
   for (const auto& item : *items) {
-    const std::string path = pathOf(item);
+    const std::string path = protocol::pathOf(item);
     if (item.qualifier || !isKnownPath(path)) {
       const std::string qualified = item.qualifier ? " qualified \"" + *item.qualifier + "\"" : "";
       return statusReply(DeviceStatus::UnknownValue,

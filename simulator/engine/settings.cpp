@@ -179,10 +179,6 @@ std::string ChannelMap::describe() const {
 
 bool isKnownPath(std::string_view path) { return ruleOf(path) != nullptr; }
 
-bool isSecret(std::string_view path) {
-  return path == paths::kPassword || path.starts_with("lan0/encryption/encryption key");
-}
-
 std::optional<std::string> valueProblem(std::string_view path, std::string_view value, ChannelMap channels) {
   const Rule* rule = ruleOf(path);
   if (rule == nullptr) return "no such value";

@@ -57,8 +57,6 @@ struct ChannelMap {
 };
 
 bool isKnownPath(std::string_view path);
-// Keys and the password: values the logs never show.
-bool isSecret(std::string_view path);
 
 // Why a bridge with this channel map refuses the value at this known path; nothing when it
 // takes it.

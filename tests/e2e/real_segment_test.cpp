@@ -2,12 +2,14 @@
 // the segment, so these tests take seconds; everything finer is tested on virtual time.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <nlohmann/json.hpp>
 #include <sstream>
 
 #include "process.h"
+#include "trace_text.h"
 
 namespace wbu::testing {
 namespace {
@@ -221,6 +223,52 @@ TEST_F(RealSegment, PasswdTakesEffectAndTheOldPasswordIsRefusedAndLogged) {
   EXPECT_EQ(log.output.find("forklift"), std::string::npos);
 }
 
+// WBU_TRACE in wbu itself, against wbusim: the password test reads the channel, then the
+// station name is read, and the trace decodes both phases of each, each way, without the password.
+TEST_F(RealSegment, TraceOfAReadDecodesEachExchangeAndHidesThePassword) {
+  auto simulator = startSimulator(writeSegment(kManaged, "managed.json"));
+  const auto traceFile = directory.path() / "trace.txt";
+  const Run get = wbu({"get", "10.0.0.20", "station-name"},
+                      {{"WBU_PASSWORD", "forklift"}, {"WBU_TRACE", traceFile.string()}});
+  ASSERT_EQ(get.exitCode, 0) << get.errors;
+  EXPECT_EQ(get.output, "station-name  north tower\n");
+  EXPECT_EQ(get.errors, "");
+
+  struct stat status {};
+  ASSERT_EQ(::stat(traceFile.c_str(), &status), 0);
+  EXPECT_EQ(status.st_mode & 0777, 0600u);
+  const std::string trace = com::test::readFile(traceFile);
+  EXPECT_EQ(trace.find("forklift"), std::string::npos);
+  const auto datagrams = readTrace(trace);
+  for (const TracedDatagram& datagram : datagrams) {
+    EXPECT_FALSE(shows(datagram.bytes, "forklift")) << datagram.header;
+  }
+  EXPECT_THAT(trace, HasSubstr(" send 192 bytes: discovery request, to ffffffff from "));
+  EXPECT_THAT(trace, HasSubstr("\n  bridge \"")) << "a discovery answer, read";
+
+  // Each exchange: the control request and its acceptance, the data request and its answer.
+  const auto expectExchange = [&](const std::string& reads, const std::string& values) {
+    const auto request =
+        std::find_if(datagrams.begin(), datagrams.end(), [&](const TracedDatagram& datagram) {
+          return datagram.body == "password ********; reads \"" + reads + "\"";
+        });
+    ASSERT_NE(request, datagrams.end()) << reads << "\n" << trace;
+    ASSERT_GE(request - datagrams.begin(), 2);
+    ASSERT_LT(request + 1, datagrams.end());
+    EXPECT_THAT(request[-2].header, HasSubstr(" send 32 bytes: control request for REQ_GET_VALUES, to "));
+    EXPECT_THAT(request[-1].header, HasSubstr(" recv 28 bytes: control reply, accepted, to "));
+    EXPECT_THAT(request[0].header, HasSubstr(" send "));
+    EXPECT_THAT(request[0].header, HasSubstr(" bytes: data request REQ_GET_VALUES, to "));
+    EXPECT_THAT(request[1].header, HasSubstr(" recv "));
+    EXPECT_THAT(request[1].header, HasSubstr(" bytes: data reply, to "));
+    EXPECT_EQ(request[1].body, "answer to REQ_GET_VALUES: success; values " + values);
+    EXPECT_EQ(request[1].bytes.size(),
+              std::stoul(request[1].header.substr(request[1].header.find(" recv ") + 6)));
+  };
+  expectExchange("lan0/hardware/channel", "\"1\"");
+  expectExchange("lan0/hardware/station name", "\"north tower\"");
+}
+
 TEST_F(RealSegment, ChannelsAndASignalWatchThatCtrlCStops) {
   auto simulator = startSimulator(writeSegment(kManaged, "managed.json"), {"--verbose"});
   const Run channels = wbu({"channels", "10.0.0.20", "--json"}, {{"WBU_PASSWORD", "forklift"}});
@@ -360,7 +408,8 @@ TEST_F(RealSegment, ConfigSavedFromOneBridgeIsShownThenAppliedOnAnother) {
   const auto forSouth = directory.path() / "south.cfg";
   com::test::writeFile(forSouth, file);
 
-  const Run dryRun = wbu({"config", "apply", "10.0.0.21", forSouth.string(), "--dry-run", "--keys"}, password);
+  const Run dryRun =
+      wbu({"config", "apply", "10.0.0.21", forSouth.string(), "--dry-run", "--keys"}, password);
   ASSERT_EQ(dryRun.exitCode, 0) << dryRun.errors;
   EXPECT_THAT(dryRun.output, HasSubstr("essid       default -> campus\n"));
   EXPECT_THAT(dryRun.output, HasSubstr("channel     1 -> 6\n"));

@@ -1,5 +1,4 @@
-#include "engine/path_lists.h"
-
+// The path lists of reads and writes as a bridge reads them, from the byte after the password on.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -7,15 +6,17 @@
 #include <string>
 #include <vector>
 
-#include "engine_fixture.h"
+#include "protocol/values.h"
 
-namespace wbu::sim {
+namespace wbu::protocol {
 namespace {
 
-using test::pathList;
+using Bytes = std::vector<std::uint8_t>;
 
-using protocol::PathItem;
-using test::Bytes;
+// The list of a request body: what follows the password and its zero byte.
+Bytes pathList(const Bytes& body, const std::string& password) {
+  return {body.begin() + static_cast<std::ptrdiff_t>(password.size() + 1), body.end()};
+}
 
 bool sameItems(const std::vector<PathItem>& a, const std::vector<PathItem>& b, bool withValues) {
   if (a.size() != b.size()) return false;
@@ -65,11 +66,11 @@ TEST(PathLists, BridgeReadsBackEveryRandomListTheLibraryEncodes) {
     const auto items = random.next();
     const std::string password = round % 5 == 0 ? "" : "pw" + std::to_string(round);
 
-    const auto got = parseGetList(pathList(protocol::encodeGetValues(password, items), password));
+    const auto got = parseGetList(pathList(encodeGetValues(password, items), password));
     ASSERT_TRUE(got) << "round " << round;
     EXPECT_TRUE(sameItems(*got, items, false)) << "round " << round;
 
-    const auto set = parseSetList(pathList(protocol::encodeSetValues(password, items), password));
+    const auto set = parseSetList(pathList(encodeSetValues(password, items), password));
     ASSERT_TRUE(set) << "round " << round;
     EXPECT_TRUE(sameItems(*set, items, true)) << "round " << round;
   }
@@ -80,8 +81,7 @@ TEST(PathLists, EveryCutOfAListGivesNothingOrTheItemsBeforeTheCut) {
   for (int round = 0; round < 60; ++round) {
     const auto items = random.next();
     for (const bool setList : {false, true}) {
-      const Bytes full =
-          pathList(setList ? protocol::encodeSetValues("", items) : protocol::encodeGetValues("", items), "");
+      const Bytes full = pathList(setList ? encodeSetValues("", items) : encodeGetValues("", items), "");
       for (std::size_t length = 1; length < full.size(); ++length) {
         const Bytes cut(full.begin(), full.begin() + static_cast<std::ptrdiff_t>(length));
         const auto parsed = setList ? parseSetList(cut) : parseGetList(cut);
@@ -93,6 +93,73 @@ TEST(PathLists, EveryCutOfAListGivesNothingOrTheItemsBeforeTheCut) {
         EXPECT_TRUE(sameItems(*parsed, before, setList)) << "length " << length;
       }
     }
+  }
+}
+
+std::string textAt(const Bytes& list, TextSpan span) {
+  return std::string(list.begin() + static_cast<std::ptrdiff_t>(span.offset),
+                     list.begin() + static_cast<std::ptrdiff_t>(span.offset + span.length));
+}
+
+TEST(PathLists, AWriteListSaysWhereEachValueLies) {
+  RandomItems random(99);
+  for (int round = 0; round < 200; ++round) {
+    const auto items = random.next();
+    const Bytes list = pathList(encodeSetValues("", items), "");
+    const ListReading reading = readSetList(list);
+    ASSERT_EQ(reading.unreadFrom, std::nullopt) << "round " << round;
+    ASSERT_EQ(reading.values.size(), items.size()) << "round " << round;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+      EXPECT_EQ(textAt(list, reading.values[i]), items[i].value) << "round " << round << " item " << i;
+    }
+  }
+}
+
+// What a trace relies on to hide values: however a write list is cut, each byte of a value in it
+// lies in a value that was read whole or in the part that did not read.
+TEST(PathLists, EveryCutOfAWriteLeavesEachValueByteReadOrUnread) {
+  RandomItems random(31);
+  for (int round = 0; round < 60; ++round) {
+    const auto items = random.next();
+    const Bytes full = pathList(encodeSetValues("", items), "");
+    const std::vector<TextSpan> values = readSetList(full).values;
+    for (std::size_t length = 0; length < full.size(); ++length) {
+      const Bytes cut(full.begin(), full.begin() + static_cast<std::ptrdiff_t>(length));
+      const ListReading reading = readSetList(cut);
+      const std::size_t unreadFrom = reading.unreadFrom.value_or(length);
+      EXPECT_LE(unreadFrom, length);
+      for (std::size_t i = 0; i < values.size(); ++i) {
+        for (std::size_t byte = values[i].offset;
+             byte < std::min(length, values[i].offset + values[i].length); ++byte) {
+          const bool read = i < reading.values.size() && reading.values[i] == values[i];
+          EXPECT_TRUE(read || byte >= unreadFrom) << "round " << round << " cut " << length << " item " << i;
+        }
+      }
+    }
+  }
+}
+
+TEST(PathLists, AMalformedListReadsUpToItsLastWholeItem) {
+  const std::string text = "lan0|hardware||channel|6|||ESSID|x|";  // two zeros: no marker of a write
+  Bytes list(text.begin(), text.end());
+  for (auto& byte : list) byte = byte == '|' ? 0 : byte;
+  const ListReading reading = readSetList(list);
+  ASSERT_EQ(reading.items.size(), 1u);
+  EXPECT_EQ(reading.items[0].name, "channel");
+  EXPECT_EQ(reading.values, (std::vector<TextSpan>{{23, 1}}));
+  EXPECT_EQ(reading.unreadFrom, 25u);
+}
+
+TEST(PathLists, SecretPathsAreTheKeysAndThePassword) {
+  for (const char* path : {"lan0/encryption/encryption key 1", "lan0/encryption/encryption key 4",
+                           "LAN0/Encryption/Encryption Key 2", "wlan1/wep/encryption key 9",
+                           "system/configure/password", "system/configure/PASSWORD"}) {
+    EXPECT_TRUE(isSecretPath(path)) << path;
+  }
+  for (const char* path :
+       {"lan0/encryption/transmit key", "lan0/hardware/enable encryption", "lan0/hardware/station name",
+        "system/configure/password hint", "encryption/key 1"}) {
+    EXPECT_FALSE(isSecretPath(path)) << path;
   }
 }
 
@@ -139,4 +206,4 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& testCase) { return std::string(testCase.param.name); });
 
 }  // namespace
-}  // namespace wbu::sim
+}  // namespace wbu::protocol
