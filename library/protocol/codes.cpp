@@ -103,13 +103,13 @@ std::string_view discoveryVerdictName(DiscoveryVerdict verdict) {
     case DiscoveryVerdict::CutShort:
       return "cut short";
     case DiscoveryVerdict::Request:
-      return "a discovery request, not an answer";
+      return "discovery request";
     case DiscoveryVerdict::UnknownForm:
       return "unknown form";
     case DiscoveryVerdict::OtherProduct:
       return "another product";
     case DiscoveryVerdict::SerialMismatch:
-      return "serial number does not derive its id";
+      return "mismatched serial";
     case DiscoveryVerdict::IdAlreadySeen:
       return "id already seen";
   }

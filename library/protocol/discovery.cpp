@@ -1,6 +1,7 @@
 #include "protocol/discovery.h"
 
 #include <algorithm>
+#include <cstdio>
 
 #include "protocol/byte_reader.h"
 #include "protocol/packet.h"
@@ -77,6 +78,18 @@ std::optional<DeviceRecord> parseDiscoveryAnswer(std::span<const std::uint8_t> d
   AnswerReading reading = readDiscoveryAnswer(datagram);
   if (reading.verdict != DiscoveryVerdict::Accepted) return std::nullopt;
   return std::move(reading.record);
+}
+
+std::string ipText(const std::array<std::uint8_t, 4>& ip) {
+  return std::to_string(ip[0]) + "." + std::to_string(ip[1]) + "." + std::to_string(ip[2]) + "." +
+         std::to_string(ip[3]);
+}
+
+std::string macText(const std::array<std::uint8_t, 6>& mac) {
+  char text[18];
+  std::snprintf(text, sizeof text, "%02X:%02X:%02X:%02X:%02X:%02X", mac[0], mac[1], mac[2], mac[3], mac[4],
+                mac[5]);
+  return text;
 }
 
 std::vector<std::uint8_t> buildDiscoveryAnswer(const DiscoveryAnswer& answer, std::uint32_t destId,

@@ -53,6 +53,10 @@ AnswerReading readDiscoveryAnswer(std::span<const std::uint8_t> datagram);
 // The record of an answer that readDiscoveryAnswer accepts, else nothing.
 std::optional<DeviceRecord> parseDiscoveryAnswer(std::span<const std::uint8_t> datagram);
 
+// A record's addresses as the component gives them: "10.0.0.3", "00:A0:F8:01:02:FF".
+std::string ipText(const std::array<std::uint8_t, 4>& ip);
+std::string macText(const std::array<std::uint8_t, 6>& mac);
+
 // What a bridge sends in answer to a discovery request. Texts longer than their fields are cut.
 struct DiscoveryAnswer {
   DeviceRecord device;
