@@ -233,7 +233,8 @@ TEST_F(RealSegment, ChannelsAndASignalWatchThatCtrlCStops) {
   EXPECT_EQ(json::parse(channels.output).at("map"), 2047);
 
   // Ctrl-C after the scan (6 s) and a few lines.
-  const Run watch = wbu({"rssi", "10.0.0.20", "--watch", "--json"}, {},
+  const auto csv = directory.path() / "signal.csv";
+  const Run watch = wbu({"rssi", "10.0.0.20", "--watch", "--json", "--csv", csv.string()}, {},
                         {TIMEOUT_PROGRAM, "--preserve-status", "--signal=INT", "10"});
   EXPECT_EQ(watch.exitCode, 0) << watch.errors;
   EXPECT_EQ(watch.errors, "");
@@ -243,6 +244,17 @@ TEST_F(RealSegment, ChannelsAndASignalWatchThatCtrlCStops) {
     EXPECT_GT(json::parse(line).at("long-term").at("count").get<int>(), 0) << line;
   }
   EXPECT_GE(count, 2) << watch.output;
+  // The same readings in the file: a heading, then the time and nine figures a line.
+  std::istringstream rows(com::test::readFile(csv));
+  std::string heading;
+  std::getline(rows, heading);
+  EXPECT_EQ(heading.substr(0, 10), "time,last,");
+  int samples = 0;
+  for (std::string row; std::getline(rows, row); ++samples) {
+    EXPECT_THAT(
+        row, MatchesRegex("[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{2}\\.[0-9]{3}Z(,[0-9]+){9}"));
+  }
+  EXPECT_EQ(samples, count);
   // The last signal request the bridge heard switched its statistics off.
   const std::string heard = simulator->output();
   const std::size_t last = heard.rfind("  REQ_RSSI  ");
