@@ -246,8 +246,8 @@ Finding listen(Report& report, session::Session& session, CapturedDiagnostics& d
   return {Check::Discovery, Level::Ok, text, "wbu scan lists the bridges accepted here"};
 }
 
-bool canBroadcast(const Ipv4Interface& interface) {
-  return interface.up && interface.broadcast && !interface.loopback;
+bool canBroadcast(const Ipv4Interface& adapter) {
+  return adapter.up && adapter.broadcast && !adapter.loopback;
 }
 
 }  // namespace
@@ -294,8 +294,8 @@ std::size_t Report::problems() const {
   }));
 }
 
-std::string interfaceAddressText(const Ipv4Interface& interface) {
-  return transport::dottedAddress(interface.address) + "/" + std::to_string(std::popcount(interface.netmask));
+std::string interfaceAddressText(const Ipv4Interface& adapter) {
+  return transport::dottedAddress(adapter.address) + "/" + std::to_string(std::popcount(adapter.netmask));
 }
 
 Finding judgeRoute(std::uint32_t broadcast, const platform::Lookup<std::vector<Ipv4Interface>>& interfaces,
@@ -307,14 +307,14 @@ Finding judgeRoute(std::uint32_t broadcast, const platform::Lookup<std::vector<I
   }
   const auto& list = interfaces.found;
   if (broadcast != kLimitedBroadcast) {
-    const auto holder = std::find_if(list.begin(), list.end(), [broadcast](const Ipv4Interface& interface) {
-      return interface.up && (interface.address & interface.netmask) == (broadcast & interface.netmask);
+    const auto holder = std::find_if(list.begin(), list.end(), [broadcast](const Ipv4Interface& adapter) {
+      return adapter.up && (adapter.address & adapter.netmask) == (broadcast & adapter.netmask);
     });
     if (holder == list.end()) {
       std::string known;
-      for (const Ipv4Interface& interface : list) {
-        if (canBroadcast(interface))
-          known += (known.empty() ? "" : ", ") + transport::dottedAddress(*interface.broadcast);
+      for (const Ipv4Interface& adapter : list) {
+        if (canBroadcast(adapter))
+          known += (known.empty() ? "" : ", ") + transport::dottedAddress(*adapter.broadcast);
       }
       return {Check::Route, Level::Problem, "no interface that is up has a network that holds " + address,
               known.empty() ? "bring up the interface on the bridges' segment"
@@ -350,8 +350,8 @@ Finding judgeRoute(std::uint32_t broadcast, const platform::Lookup<std::vector<I
       "255.255.255.255 leaves by the default route on " + printable(route.found->interfaceName) +
       (route.found->gateway != 0 ? " (gateway " + transport::dottedAddress(route.found->gateway) + ")"
                                  : std::string());
-  const auto out = std::find_if(list.begin(), list.end(), [&](const Ipv4Interface& interface) {
-    return interface.name == route.found->interfaceName && interface.up && interface.broadcast;
+  const auto out = std::find_if(list.begin(), list.end(), [&](const Ipv4Interface& adapter) {
+    return adapter.name == route.found->interfaceName && adapter.up && adapter.broadcast;
   });
   if (out == list.end()) {
     return {Check::Route, Level::Problem, via + ", which cannot broadcast", advice};

@@ -67,6 +67,6 @@ Finding judgeRoute(std::uint32_t broadcast,
                    const platform::Lookup<std::optional<platform::DefaultRoute>>& route);
 
 // "10.0.0.1/24".
-std::string interfaceAddressText(const platform::Ipv4Interface& interface);
+std::string interfaceAddressText(const platform::Ipv4Interface& adapter);
 
 }  // namespace wbu::cli::doctor

@@ -34,12 +34,12 @@ void writeIndented(std::ostream& out, const std::string& block, std::size_t inde
 
 void writeInterfaces(std::ostream& out, const Report& report, std::size_t indent) {
   Table table;
-  for (const platform::Ipv4Interface& interface : report.interfaces.found) {
-    std::string state = interface.up ? "up" : "down";
-    if (interface.loopback) state += ", loopback";
-    state += interface.broadcast ? ", broadcast " + transport::dottedAddress(*interface.broadcast)
-                                 : ", no broadcast";
-    table.addRow({interface.name, doctor::interfaceAddressText(interface), state});
+  for (const platform::Ipv4Interface& adapter : report.interfaces.found) {
+    std::string state = adapter.up ? "up" : "down";
+    if (adapter.loopback) state += ", loopback";
+    state +=
+        adapter.broadcast ? ", broadcast " + transport::dottedAddress(*adapter.broadcast) : ", no broadcast";
+    table.addRow({adapter.name, doctor::interfaceAddressText(adapter), state});
   }
   std::ostringstream rows;
   table.write(rows);
@@ -104,14 +104,14 @@ Json reportJson(const Report& report) {
   }
   json["portHolders"] = holders;
   Json interfaces = report.interfaces.available ? Json::array() : Json();
-  for (const platform::Ipv4Interface& interface : report.interfaces.found) {
+  for (const platform::Ipv4Interface& adapter : report.interfaces.found) {
     interfaces.push_back(
-        {{"name", text::utf8FromCp1252(interface.name)},
-         {"address", transport::dottedAddress(interface.address)},
-         {"netmask", transport::dottedAddress(interface.netmask)},
-         {"broadcast", interface.broadcast ? Json(transport::dottedAddress(*interface.broadcast)) : Json()},
-         {"up", interface.up},
-         {"loopback", interface.loopback}});
+        {{"name", text::utf8FromCp1252(adapter.name)},
+         {"address", transport::dottedAddress(adapter.address)},
+         {"netmask", transport::dottedAddress(adapter.netmask)},
+         {"broadcast", adapter.broadcast ? Json(transport::dottedAddress(*adapter.broadcast)) : Json()},
+         {"up", adapter.up},
+         {"loopback", adapter.loopback}});
   }
   json["interfaces"] = interfaces;
   Json answers = report.listened ? Json::array() : Json();
