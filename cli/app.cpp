@@ -20,7 +20,7 @@ constexpr const char* kFooter =
     "on, 3 component cannot be created, 4 session cannot be opened or scan failed, 5 bridge not found,\n"
     "6 bridge did not answer, 7 bridge refused a value or request, 8 bridge refused the password,\n"
     "9 cancelled at the confirmation question or by Ctrl-C during an upgrade, 10 image or manifest\n"
-    "missing, invalid or damaged, 11 the image holds nothing for the bridge.";
+    "missing, invalid or damaged, 11 the image holds nothing for the bridge, 12 the doctor found a problem.";
 
 int exitStatus(ExitCode code) { return static_cast<int>(code); }
 

@@ -19,6 +19,7 @@ enum class ExitCode : int {
   Cancelled = 9,       // the person at the terminal did not confirm, or Ctrl-C stopped an upgrade
   Image = 10,          // an image or manifest is missing, unreadable, invalid or damaged
   NotApplicable = 11,  // the image holds nothing for the bridge
+  Findings = 12,  // wbu doctor found a problem: no way out for the broadcast, no bridge, a dropped answer
 };
 
 // A failure that ends the run: its exit status and the one line shown on standard error.

@@ -1,8 +1,13 @@
 #include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <optional>
 
 #include "cli/bridges.h"
 #include "cli/commands.h"
 #include "cli/output.h"
+#include "cli/text.h"
+#include "core/file_calls.h"
 
 namespace wbu::cli {
 namespace {
@@ -23,6 +28,71 @@ struct Statistics {
   Levels longTerm;
 };
 
+// "2027-01-01T09:30:00.250Z": UTC to the millisecond, from the calendar of the standard library
+// rather than a system's gmtime.
+std::string isoUtcMilliseconds(std::chrono::system_clock::time_point time) {
+  using namespace std::chrono;
+  const auto milliseconds = floor<std::chrono::milliseconds>(time);
+  const auto day = floor<days>(milliseconds);
+  const year_month_day date(day);
+  const hh_mm_ss clock(milliseconds - day);
+  char text[32];
+  std::snprintf(text, sizeof text, "%04d-%02u-%02uT%02d:%02d:%02d.%03dZ", static_cast<int>(date.year()),
+                static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()),
+                static_cast<int>(clock.hours().count()), static_cast<int>(clock.minutes().count()),
+                static_cast<int>(clock.seconds().count()), static_cast<int>(clock.subseconds().count()));
+  return text;
+}
+
+// The samples of --csv FILE, appended a line each as they are read, so that a run cut short leaves
+// whole lines: the time, then the nine values in the order GetRSSI_GetStats gives them.
+class CsvLog {
+ public:
+  static constexpr std::string_view kHeading =
+      "time,last,long_term_count,long_term_min,long_term_avg,long_term_max,"
+      "window_count,window_min,window_avg,window_max\n";
+
+  // Opened before the scan, so that a file that cannot be written changes nothing on the bridge.
+  explicit CsvLog(const std::string& name) : name_(name) {
+    std::uint64_t size = 0;
+    if (const int error = manager::openToAppend(pathFromUtf8(name), handle_, size); error != 0) {
+      throw CliError(ExitCode::Usage,
+                     "cannot open " + printable(name) + " to append to it: " + calls_.describe(error));
+    }
+    open_ = true;
+    if (size == 0) write(kHeading);
+  }
+  CsvLog(const CsvLog&) = delete;
+  CsvLog& operator=(const CsvLog&) = delete;
+  ~CsvLog() {
+    if (open_) calls_.close(handle_);
+  }
+
+  void append(std::chrono::system_clock::time_point time, const Statistics& statistics) {
+    const Levels& longTerm = statistics.longTerm;
+    const Levels& window = statistics.window;
+    std::string line = isoUtcMilliseconds(time);
+    for (const INT value : {statistics.last, longTerm.count, longTerm.min, longTerm.average, longTerm.max,
+                            window.count, window.min, window.average, window.max}) {
+      line += "," + std::to_string(value);
+    }
+    write(line + "\n");
+  }
+
+ private:
+  void write(std::string_view text) {
+    if (const int error = calls_.writeAll(handle_, text); error != 0) {
+      throw CliError(ExitCode::Internal,
+                     "cannot append to " + printable(name_) + ": " + calls_.describe(error));
+    }
+  }
+
+  std::string name_;
+  manager::SystemFileCalls calls_;
+  manager::FileHandle handle_ = 0;
+  bool open_ = false;
+};
+
 // Signal statistics exist only while switched on, and switching them on changes the bridge's
 // state: whatever happens, wbu switches them off again before it ends.
 class RssiCommand final : public Command {
@@ -32,9 +102,16 @@ class RssiCommand final : public Command {
     command.add_flag("--watch", watch_,
                      "Print a line every second until Ctrl-C, instead of one after a second");
     addJsonFlag(command, json_);
+    command
+        .add_option("--csv", csv_,
+                    "Append a line for each reading to FILE (time in UTC, then the nine figures), with a "
+                    "heading when FILE is new or empty")
+        ->type_name("FILE");
   }
 
   void run(Context& context) override {
+    std::optional<CsvLog> log;
+    if (csv_) log.emplace(*csv_);
     IWbuTalk& talk = context.talk();
     const ScannedSession session(talk);
     const BridgeIdentity& bridge = selectBridge(session.bridges(), bridge_);
@@ -55,6 +132,7 @@ class RssiCommand final : public Command {
                                    &statistics.longTerm.max, &statistics.window.count, &statistics.window.min,
                                    &statistics.window.average, &statistics.window.max, &outcome));
         expect(outcome, bridge, "the request for its signal statistics");
+        if (log) log->append(std::chrono::system_clock::now(), statistics);
         show(context.io.out, statistics);
         more = watch_;
       }
@@ -109,6 +187,7 @@ class RssiCommand final : public Command {
   std::string bridge_;
   bool watch_ = false;
   bool json_ = false;
+  std::optional<std::string> csv_;
 };
 
 }  // namespace

@@ -1,6 +1,5 @@
 #include "component/wbu_talk.h"
 
-#include <cstdio>
 #include <filesystem>
 #include <string>
 
@@ -13,21 +12,6 @@
 #include "session/scan.h"
 
 namespace wbu::component {
-namespace {
-
-std::string dotted(const std::array<std::uint8_t, 4>& ip) {
-  return std::to_string(ip[0]) + "." + std::to_string(ip[1]) + "." + std::to_string(ip[2]) + "." +
-         std::to_string(ip[3]);
-}
-
-std::string macText(const std::array<std::uint8_t, 6>& mac) {
-  char text[18];
-  std::snprintf(text, sizeof text, "%02X:%02X:%02X:%02X:%02X:%02X", mac[0], mac[1], mac[2], mac[3], mac[4],
-                mac[5]);
-  return text;
-}
-
-}  // namespace
 
 WbuTalk::WbuTalk(LibraryState& state, ModuleLifetime& lifetime) : state_(state), lifetime_(lifetime) {
   ++lifetime_.objects;
@@ -104,12 +88,12 @@ HRESULT WbuTalk::GetDeviceCount(INT* ret) {
 
 HRESULT WbuTalk::GetIpAddressStr(BSTR* retIpStr, INT index) {
   const auto* record = device(index);
-  return record == nullptr ? WBU_E_FAILURE : returnText(retIpStr, dotted(record->ip));
+  return record == nullptr ? WBU_E_FAILURE : returnText(retIpStr, protocol::ipText(record->ip));
 }
 
 HRESULT WbuTalk::GetMacAddressStr(BSTR* retMacStr, INT index) {
   const auto* record = device(index);
-  return record == nullptr ? WBU_E_FAILURE : returnText(retMacStr, macText(record->mac));
+  return record == nullptr ? WBU_E_FAILURE : returnText(retMacStr, protocol::macText(record->mac));
 }
 
 HRESULT WbuTalk::GetStationName(BSTR* retStationName, INT index) {

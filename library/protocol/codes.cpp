@@ -111,4 +111,24 @@ std::string statusName(Status status) {
   return "refused by the device (status " + std::to_string(static_cast<unsigned>(status)) + ")";
 }
 
+std::string_view discoveryVerdictName(DiscoveryVerdict verdict) {
+  switch (verdict) {
+    case DiscoveryVerdict::Accepted:
+      return "accepted";
+    case DiscoveryVerdict::CutShort:
+      return "cut short";
+    case DiscoveryVerdict::Request:
+      return "discovery request";
+    case DiscoveryVerdict::UnknownForm:
+      return "unknown form";
+    case DiscoveryVerdict::OtherProduct:
+      return "another product";
+    case DiscoveryVerdict::SerialMismatch:
+      return "mismatched serial";
+    case DiscoveryVerdict::IdAlreadySeen:
+      return "id already seen";
+  }
+  return "unknown verdict";
+}
+
 }  // namespace wbu::protocol

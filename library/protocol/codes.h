@@ -72,9 +72,22 @@ const RequestSpec& requestSpec(RequestCode code);
 // Status of a reply under a rule (OwnRule yields Success: the caller decides).
 Status statusOf(StatusRule rule, std::size_t replyLength, std::uint8_t firstByte);
 
+// What the scan makes of one datagram heard during discovery: listed, or why not. The first
+// five come from reading the datagram, the last two from the device table it would join.
+enum class DiscoveryVerdict : std::uint8_t {
+  Accepted,        // a genuine bridge's answer, new to the table
+  CutShort,        // ends before its data length, or before the data it claims
+  Request,         // data length 0: a discovery request (a workstation's scan), no answer
+  UnknownForm,     // a data length of no known answer form
+  OtherProduct,    // names another product
+  SerialMismatch,  // its serial number does not derive its id
+  IdAlreadySeen,   // the table holds a bridge with this id already
+};
+
 // Names shared by diagnostics, the command line and the user interface.
 std::string_view requestName(RequestCode code);
 std::optional<RequestCode> requestCodeOf(std::uint8_t value);
 std::string statusName(Status status);
+std::string_view discoveryVerdictName(DiscoveryVerdict verdict);
 
 }  // namespace wbu::protocol

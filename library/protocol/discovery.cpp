@@ -1,6 +1,7 @@
 #include "protocol/discovery.h"
 
 #include <algorithm>
+#include <cstdio>
 
 #include "protocol/byte_reader.h"
 #include "protocol/packet.h"
@@ -31,22 +32,37 @@ void putText(std::span<std::uint8_t> out, std::size_t offset, std::size_t width,
 
 }  // namespace
 
-std::optional<DeviceRecord> parseDiscoveryAnswer(std::span<const std::uint8_t> datagram) {
+AnswerReading readDiscoveryAnswer(std::span<const std::uint8_t> datagram) {
   const ByteReader in(datagram);
-  const auto dataLength = in.be16(kDataLengthOffset);
-  if (!dataLength || !isKnownForm(*dataLength) || !in.has(kAnswerDataOffset, *dataLength))
-    return std::nullopt;
-  const auto form = static_cast<AnswerForm>(*dataLength);
+  AnswerReading reading;
+  reading.dataLength = in.be16(kDataLengthOffset);
+  if (!reading.dataLength) return reading;  // CutShort
+  if (*reading.dataLength == 0) {
+    reading.verdict = DiscoveryVerdict::Request;
+    return reading;
+  }
+  if (!isKnownForm(*reading.dataLength)) {
+    reading.verdict = DiscoveryVerdict::UnknownForm;
+    return reading;
+  }
+  if (!in.has(kAnswerDataOffset, *reading.dataLength)) return reading;  // CutShort
+  const auto form = static_cast<AnswerForm>(*reading.dataLength);
 
+  // Only kind, component and variant decide; the whole record is kept to show what it names.
+  reading.verdict = DiscoveryVerdict::Accepted;
   if (form != AnswerForm::Short) {
-    if (in.be16(kProductOffset) != kExpectedProduct.kind ||
-        in.be16(kProductOffset + 4) != kExpectedProduct.component ||
-        in.be16(kProductOffset + 6) != kExpectedProduct.variant) {
-      return std::nullopt;
+    const auto bytes = in.upTo(kProductOffset, ComponentRecord::kSize);  // whole: the form holds it
+    const ComponentRecord& product =
+        reading.product.emplace(ComponentRecord::fromNetwork(bytes.first<ComponentRecord::kSize>()));
+    // Another kind fails the first test, so component and variant are compared only as a product
+    // record reads them.
+    if (product.kind != kExpectedProduct.kind || product.component != kExpectedProduct.component ||
+        product.variant != kExpectedProduct.variant) {
+      reading.verdict = DiscoveryVerdict::OtherProduct;
     }
   }
 
-  DeviceRecord record;
+  DeviceRecord& record = reading.record.emplace();
   record.id = *in.be32(8);
   for (std::size_t i = 0; i < kIdentityWords; ++i)
     record.identityWords[i] = *in.be16(kIdentityOffset + 2 * i);
@@ -55,7 +71,25 @@ std::optional<DeviceRecord> parseDiscoveryAnswer(std::span<const std::uint8_t> d
   for (std::size_t i = 0; i < record.ip.size(); ++i) record.ip[i] = *in.u8(kIpOffset + i);
   record.stationName = in.text(kStationOffset, kStationNameWidth);
   if (form == AnswerForm::WithProductAndEssid) record.essid = in.text(kEssidOffset, kEssidWidth);
-  return record;
+  return reading;
+}
+
+std::optional<DeviceRecord> parseDiscoveryAnswer(std::span<const std::uint8_t> datagram) {
+  AnswerReading reading = readDiscoveryAnswer(datagram);
+  if (reading.verdict != DiscoveryVerdict::Accepted) return std::nullopt;
+  return std::move(reading.record);
+}
+
+std::string ipText(const std::array<std::uint8_t, 4>& ip) {
+  return std::to_string(ip[0]) + "." + std::to_string(ip[1]) + "." + std::to_string(ip[2]) + "." +
+         std::to_string(ip[3]);
+}
+
+std::string macText(const std::array<std::uint8_t, 6>& mac) {
+  char text[18];
+  std::snprintf(text, sizeof text, "%02X:%02X:%02X:%02X:%02X:%02X", mac[0], mac[1], mac[2], mac[3], mac[4],
+                mac[5]);
+  return text;
 }
 
 std::vector<std::uint8_t> buildDiscoveryAnswer(const DiscoveryAnswer& answer, std::uint32_t destId,

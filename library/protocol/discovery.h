@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "protocol/codes.h"
 #include "protocol/component_record.h"
 
 namespace wbu::protocol {
@@ -39,9 +40,22 @@ struct DeviceRecord {
   std::uint16_t firmwareMinor() const { return identityWords[7]; }
 };
 
-// The record of a discovery answer, or nothing for a datagram that is no answer of a known form
-// or that names another product.
+// A datagram read as a discovery answer: its verdict (Accepted, CutShort, Request, UnknownForm or
+// OtherProduct; the table's verdicts come later, from the scan) and what could be read of it.
+struct AnswerReading {
+  DiscoveryVerdict verdict = DiscoveryVerdict::CutShort;
+  std::optional<std::uint16_t> dataLength;  // as claimed, when the datagram reaches that far
+  std::optional<DeviceRecord> record;       // an answer of a known form, whole: Accepted or OtherProduct
+  std::optional<ComponentRecord> product;   // the product a form with one names
+};
+AnswerReading readDiscoveryAnswer(std::span<const std::uint8_t> datagram);
+
+// The record of an answer that readDiscoveryAnswer accepts, else nothing.
 std::optional<DeviceRecord> parseDiscoveryAnswer(std::span<const std::uint8_t> datagram);
+
+// A record's addresses as the component gives them: "10.0.0.3", "00:A0:F8:01:02:FF".
+std::string ipText(const std::array<std::uint8_t, 4>& ip);
+std::string macText(const std::array<std::uint8_t, 6>& mac);
 
 // What a bridge sends in answer to a discovery request. Texts longer than their fields are cut.
 struct DiscoveryAnswer {

@@ -7,11 +7,16 @@
 
 namespace wbu::session {
 
-bool admits(const protocol::DeviceTable& table, const protocol::DeviceRecord& record) {
-  return !table.containsId(record.id) && protocol::deriveIdFromSerial(record.serialNumber) == record.id;
+protocol::DiscoveryVerdict admission(const protocol::DeviceTable& table,
+                                     const protocol::DeviceRecord& record) {
+  if (protocol::deriveIdFromSerial(record.serialNumber) != record.id)
+    return protocol::DiscoveryVerdict::SerialMismatch;
+  if (table.containsId(record.id)) return protocol::DiscoveryVerdict::IdAlreadySeen;
+  return protocol::DiscoveryVerdict::Accepted;
 }
 
-protocol::Status discoveryPass(Session& session, protocol::DeviceTable& table) {
+protocol::Status discoveryPass(Session& session, protocol::DeviceTable& table,
+                               const DiscoveryObserver& observe) {
   // A request that cannot be sent is reported there and no more: only the receive decides the
   // pass, so a pass still waits out its silence and lists whatever answers.
   session.sendDiscovery();
@@ -20,11 +25,15 @@ protocol::Status discoveryPass(Session& session, protocol::DeviceTable& table) {
     const Session::Received received = session.receive(kDiscoverySilence, buffer);
     if (received.outcome == Session::Received::Outcome::TimedOut) return protocol::Status::Success;
     if (received.outcome == Session::Received::Outcome::Failed) return protocol::Status::ReceiveFailed;
-    auto record =
-        protocol::parseDiscoveryAnswer(std::span<const std::uint8_t>(buffer).first(received.length));
-    if (!record || !admits(table, *record)) continue;
+    const auto datagram = std::span<const std::uint8_t>(buffer).first(received.length);
+    protocol::AnswerReading reading = protocol::readDiscoveryAnswer(datagram);
+    const protocol::DiscoveryVerdict verdict = reading.verdict == protocol::DiscoveryVerdict::Accepted
+                                                   ? admission(table, *reading.record)
+                                                   : reading.verdict;
+    if (observe) observe({datagram, reading, verdict});
+    if (verdict != protocol::DiscoveryVerdict::Accepted) continue;
     try {
-      table.insert(std::move(*record));
+      table.insert(std::move(*reading.record));
     } catch (const std::bad_alloc&) {
       return protocol::Status::OutOfMemory;
     }

@@ -46,22 +46,54 @@ std::optional<std::uint16_t> parsePort(std::string_view text) {
 
 }  // namespace
 
-std::optional<Endpoint> Endpoint::parse(std::string_view text) {
+EndpointReading Endpoint::read(std::string_view text) {
+  if (std::count(text.begin(), text.end(), ':') != 2) {
+    return {std::nullopt, EndpointFault::PartCount, std::string(text)};
+  }
   const auto firstColon = text.find(':');
-  const auto secondColon = text.find(':', firstColon == std::string_view::npos ? firstColon : firstColon + 1);
-  if (firstColon == std::string_view::npos || secondColon == std::string_view::npos) return std::nullopt;
-  const auto address = parseAddress(text.substr(0, firstColon));
-  if (!address) return std::nullopt;
-  const auto hostPort = parsePort(text.substr(firstColon + 1, secondColon - firstColon - 1));
-  const auto bridgePort = parsePort(text.substr(secondColon + 1));
-  if (!hostPort || !bridgePort) return std::nullopt;
-  return Endpoint{*address, *hostPort, *bridgePort};
+  const auto secondColon = text.find(':', firstColon + 1);
+  const std::string_view addressPart = text.substr(0, firstColon);
+  const std::string_view hostPart = text.substr(firstColon + 1, secondColon - firstColon - 1);
+  const std::string_view bridgePart = text.substr(secondColon + 1);
+  const auto address = parseAddress(addressPart);
+  if (!address) return {std::nullopt, EndpointFault::BroadcastAddress, std::string(addressPart)};
+  const auto hostPort = parsePort(hostPart);
+  if (!hostPort) return {std::nullopt, EndpointFault::HostPort, std::string(hostPart)};
+  const auto bridgePort = parsePort(bridgePart);
+  if (!bridgePort) return {std::nullopt, EndpointFault::BridgePort, std::string(bridgePart)};
+  return {Endpoint{*address, *hostPort, *bridgePort}, EndpointFault::None, {}};
+}
+
+std::optional<Endpoint> Endpoint::parse(std::string_view text) { return read(text).endpoint; }
+
+std::string endpointFaultText(const EndpointReading& reading) {
+  const std::string part = "\"" + reading.part + "\"";
+  switch (reading.fault) {
+    case EndpointFault::None:
+      break;
+    case EndpointFault::PartCount:
+      return part + " is not three parts separated by ':'";
+    case EndpointFault::BroadcastAddress:
+      return "BROADCAST_ADDRESS " + part +
+             " is not an IPv4 address of four numbers 0-255 without leading zeros";
+    case EndpointFault::HostPort:
+      return "HOST_PORT " + part + " is not a port number from 1 to 65535";
+    case EndpointFault::BridgePort:
+      return "BRIDGE_PORT " + part + " is not a port number from 1 to 65535";
+  }
+  return {};
+}
+
+std::optional<std::string> endpointSetting() {
+  const char* setting = std::getenv(kEndpointVariable);
+  if (setting == nullptr) return std::nullopt;
+  return std::string(setting);
 }
 
 std::optional<Endpoint> endpointFromEnvironment() {
-  const char* setting = std::getenv(kEndpointVariable);
-  if (setting == nullptr) return Endpoint{};
-  return Endpoint::parse(setting);
+  const auto setting = endpointSetting();
+  if (!setting) return Endpoint{};
+  return Endpoint::parse(*setting);
 }
 
 std::string dottedAddress(std::uint32_t address) {

@@ -1,6 +1,10 @@
 // The unit-wide commands: reset, defaults, the logs and forward table, channels and rssi; and how
 // every command that needs the password tells a wrong one from a silent bridge.
+#include <cstdio>
+#include <filesystem>
 #include <nlohmann/json.hpp>
+#include <optional>
+#include <sstream>
 
 #include "cli/error.h"
 #include "cli_fixture.h"
@@ -258,6 +262,87 @@ TEST_F(UnitCommands, RssiWatchThatLosesTheBridgeStillSwitchesTheStatisticsOff) {
   EXPECT_EQ(std::count(result.out.begin(), result.out.end(), '\n'), 2);
   EXPECT_EQ(nlohmann::json::parse(result.out.substr(0, result.out.find('\n'))).at("last"), 25);
   EXPECT_EQ(roof->dataRequestBodies.back(), Bytes{2});
+}
+
+// Reads "YYYY-MM-DDTHH:MM:SS.mmmZ" back into a time, to compare it with the time of the run.
+std::optional<std::chrono::system_clock::time_point> utcTime(const std::string& text) {
+  int year = 0, millisecond = 0;
+  unsigned month = 0, day = 0, hour = 0, minute = 0, second = 0;
+  char zone = 0;
+  if (text.size() != 24 ||
+      std::sscanf(text.c_str(), "%4d-%2u-%2uT%2u:%2u:%2u.%3d%c", &year, &month, &day, &hour, &minute, &second,
+                  &millisecond, &zone) != 8 ||
+      zone != 'Z') {
+    return std::nullopt;
+  }
+  using namespace std::chrono;
+  return sys_days(std::chrono::year(year) / std::chrono::month(month) / std::chrono::day(day)) + hours(hour) +
+         minutes(minute) + seconds(second) + milliseconds(millisecond);
+}
+
+std::vector<std::string> linesOf(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+TEST_F(UnitCommands, RssiCsvAppendsALineForEachReadingUnderOneHeading) {
+  const com::test::TempDir directory;
+  const auto file = directory.path() / "signal.csv";
+  roof->data = kStatistics;
+  pacing.onTick = [](PacingScript& p) { p.stop = p.ticks.size() == 3; };
+  const auto before = std::chrono::floor<std::chrono::milliseconds>(std::chrono::system_clock::now());
+  const RunResult watch = run({"rssi", "1", "--watch", "--csv", file.string()});
+  ASSERT_EQ(watch.status, 0) << watch.err;
+  EXPECT_EQ(watch.out, kStatisticsLine + kStatisticsLine) << "the display goes on as without --csv";
+  EXPECT_EQ(std::filesystem::status(file).permissions(),
+            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+
+  // A single reading appends its line, without a second heading.
+  pacing = PacingScript{};
+  const RunResult once = run({"rssi", "1", "--csv", file.string()});
+  ASSERT_EQ(once.status, 0) << once.err;
+  const auto after = std::chrono::system_clock::now();
+
+  const std::vector<std::string> lines = linesOf(com::test::readFile(file));
+  ASSERT_EQ(lines.size(), 4u) << com::test::readFile(file);
+  EXPECT_EQ(lines[0],
+            "time,last,long_term_count,long_term_min,long_term_avg,long_term_max,window_count,window_min,"
+            "window_avg,window_max");
+  for (std::size_t i = 1; i < lines.size(); ++i) {
+    SCOPED_TRACE(lines[i]);
+    const std::size_t comma = lines[i].find(',');
+    ASSERT_NE(comma, std::string::npos);
+    EXPECT_EQ(lines[i].substr(comma), ",25,100,10,20,30,7,11,21,31");
+    const auto time = utcTime(lines[i].substr(0, comma));
+    ASSERT_TRUE(time);
+    EXPECT_GE(*time, before);
+    EXPECT_LE(*time, after);
+  }
+  EXPECT_LE(lines[1], lines[2]);
+  EXPECT_LE(lines[2], lines[3]);
+}
+
+TEST_F(UnitCommands, RssiCsvHeadsAnEmptyFileAndRefusesOneItCannotOpenBeforeAnyTraffic) {
+  const com::test::TempDir directory;
+  const auto empty = directory.path() / "empty.csv";
+  com::test::writeFile(empty, "");
+  roof->data = kStatistics;
+  ASSERT_EQ(run({"rssi", "1", "--csv", empty.string()}).status, 0);
+  const std::vector<std::string> lines = linesOf(com::test::readFile(empty));
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0].substr(0, 10), "time,last,");
+
+  for (const auto& unusable : {directory.path(), directory.path() / "missing" / "signal.csv"}) {
+    SCOPED_TRACE(unusable.string());
+    roof->dataRequestCodes.clear();
+    const RunResult result = run({"rssi", "1", "--watch", "--csv", unusable.string()});
+    EXPECT_EQ(result.status, static_cast<int>(cli::ExitCode::Usage));
+    EXPECT_THAT(result.err, oneErrorLine());
+    EXPECT_THAT(result.err, HasSubstr("wbu: cannot open " + unusable.string() + " to append to it: "));
+    EXPECT_TRUE(roof->dataRequestCodes.empty());
+  }
 }
 
 // Every command that needs the password: a refused one ends after the password test with its own

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <map>
 #include <nlohmann/json.hpp>
 #include <sstream>
 
@@ -40,7 +41,9 @@ class RealSegment : public ::testing::Test {
   void SetUp() override {
     const std::string port = std::to_string(21000 + (::getpid() % 4000) * 2);
     const std::string bridgePort = std::to_string(21001 + (::getpid() % 4000) * 2);
+    hostPort = port;
     loopback = {{"WBU_ENDPOINT", "127.255.255.255:" + port + ":" + bridgePort}};
+    swapped = {{"WBU_ENDPOINT", "127.255.255.255:" + bridgePort + ":" + port}};
     registryEnvironment = {{"WBU_REGISTRY", (directory.path() / "registry.txt").string()}};
     Process registration({REGSVR_PROGRAM, WBU_CORE_MODULE}, registryEnvironment, directory.path(), "regsvr");
     ASSERT_EQ(registration.wait(), 0) << registration.errors();
@@ -72,7 +75,7 @@ class RealSegment : public ::testing::Test {
     arguments.insert(arguments.begin(), before.begin(), before.end());
     EnvironmentChanges environment = loopback;
     environment.insert(registryEnvironment.begin(), registryEnvironment.end());
-    environment.insert(extra.begin(), extra.end());
+    for (const auto& [name, value] : extra) environment[name] = value;  // over the loopback segment's
     Process process(arguments, environment, directory.path(), "wbu");
     const int exitCode = process.wait();
     return {exitCode, process.output(), process.errors()};
@@ -85,7 +88,9 @@ class RealSegment : public ::testing::Test {
   }
 
   com::test::TempDir directory;
+  std::string hostPort;
   EnvironmentChanges loopback;
+  EnvironmentChanges swapped;  // the ports the other way round: bridges bind wbu's host port
   EnvironmentChanges registryEnvironment;
 };
 
@@ -276,7 +281,8 @@ TEST_F(RealSegment, ChannelsAndASignalWatchThatCtrlCStops) {
   EXPECT_EQ(json::parse(channels.output).at("map"), 2047);
 
   // Ctrl-C after the scan (6 s) and a few lines.
-  const Run watch = wbu({"rssi", "10.0.0.20", "--watch", "--json"}, {},
+  const auto csv = directory.path() / "signal.csv";
+  const Run watch = wbu({"rssi", "10.0.0.20", "--watch", "--json", "--csv", csv.string()}, {},
                         {TIMEOUT_PROGRAM, "--preserve-status", "--signal=INT", "10"});
   EXPECT_EQ(watch.exitCode, 0) << watch.errors;
   EXPECT_EQ(watch.errors, "");
@@ -286,6 +292,17 @@ TEST_F(RealSegment, ChannelsAndASignalWatchThatCtrlCStops) {
     EXPECT_GT(json::parse(line).at("long-term").at("count").get<int>(), 0) << line;
   }
   EXPECT_GE(count, 2) << watch.output;
+  // The same readings in the file: a heading, then the time and nine figures a line.
+  std::istringstream rows(com::test::readFile(csv));
+  std::string heading;
+  std::getline(rows, heading);
+  EXPECT_EQ(heading.substr(0, 10), "time,last,");
+  int samples = 0;
+  for (std::string row; std::getline(rows, row); ++samples) {
+    EXPECT_THAT(
+        row, MatchesRegex("[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{2}\\.[0-9]{3}Z(,[0-9]+){9}"));
+  }
+  EXPECT_EQ(samples, count);
   // The last signal request the bridge heard switched its statistics off.
   const std::string heard = simulator->output();
   const std::size_t last = heard.rfind("  REQ_RSSI  ");
@@ -443,6 +460,132 @@ TEST_F(RealSegment, ConfigSavedFromOneBridgeIsShownThenAppliedOnAnother) {
 
   const Run again = wbu({"config", "apply", "10.0.0.21", forSouth.string(), "--keys", "--dry-run"}, password);
   EXPECT_THAT(again.output, HasSubstr("already holds every value"));
+}
+
+// wbu doctor against real processes: who holds the host port, and the library's verdict on each
+// answer of one discovery pass.
+TEST_F(RealSegment, DoctorNamesTheProcessThatHoldsTheHostPort) {
+  // A simulator started with the ports the wrong way round binds wbu's host port.
+  Process simulator({WBUSIM_PROGRAM, "--count", "1"}, swapped, directory.path(), "wbusim");
+  ASSERT_TRUE(simulator.waitForOutput("wbusim: serving")) << simulator.errors();
+  const Run text = wbu({"doctor"});
+  EXPECT_EQ(text.exitCode, 4) << text.errors;
+  EXPECT_THAT(text.output, HasSubstr("problem  host port     UDP port " + hostPort +
+                                     " cannot be bound: bind: Address already in use; held by pid " +
+                                     std::to_string(simulator.pid()) + " (wbusim)\n"));
+  EXPECT_THAT(text.output, ::testing::Not(HasSubstr("discovery")));
+  EXPECT_THAT(text.errors, MatchesRegex("wbu: the library cannot open its endpoint: [^\n]*\n"));
+
+  const Run run = wbu({"doctor", "--json"});
+  EXPECT_EQ(run.exitCode, 4);
+  const json report = json::parse(run.output);
+  ASSERT_EQ(report.at("portHolders").size(), 1u) << run.output;
+  EXPECT_EQ(report.at("portHolders").at(0).at("pid"), simulator.pid());
+  EXPECT_EQ(report.at("portHolders").at(0).at("program"), "wbusim");
+  EXPECT_TRUE(report.at("answers").is_null()) << "nothing was listened to";
+}
+
+TEST_F(RealSegment, DoctorListsEveryAnswerWithTheLibrarysVerdict) {
+  auto simulator = startSimulator(writeSegment(kSegment, "segment.json"));
+  const Run text = wbu({"doctor"});
+  EXPECT_EQ(text.exitCode, 12) << text.errors;
+  EXPECT_EQ(text.errors, "wbu: the doctor found 1 problem; see the advice above\n");
+  EXPECT_THAT(text.output, HasSubstr("ok       host port     UDP port " + hostPort + " is free"));
+  EXPECT_THAT(text.output, HasSubstr("ok       route         127.255.255.255 lies in the network of lo"));
+  EXPECT_THAT(text.output,
+              HasSubstr("problem  discovery     one pass heard 4 datagrams: 3 bridges accepted, 1 "
+                        "dropped for a fault\n"));
+  EXPECT_THAT(
+      text.output,
+      MatchesRegex("(.|\n)*\n +accepted +10\\.0\\.0\\.20  02:57:42:00:00:01  serial [0-9A-Z]+  \"north "
+                   "tower\"  id 0x[0-9A-F]{8}  firmware 2\\.10\n +-> wbu scan lists this bridge\n(.|\n)*"));
+  EXPECT_THAT(text.output,
+              MatchesRegex("(.|\n)*\n +another product +10\\.0\\.0\\.9  [^\n]*\"foreign unit\"[^\n]*"
+                           "product PR_COMP_QUILLMERE/PR_VEND_VESKAR/PR_OPTN_NONE\n +-> the library lists "
+                           "only [^\n]+\n(.|\n)*"));
+
+  const Run run = wbu({"doctor", "--json"});
+  EXPECT_EQ(run.exitCode, 12);
+  const json report = json::parse(run.output);
+  std::map<std::string, std::string> verdicts;  // by IP address
+  for (const json& answer : report.at("answers")) {
+    verdicts[answer.at("bridge").at("ip").get<std::string>()] = answer.at("verdict").get<std::string>();
+  }
+  EXPECT_EQ(verdicts, (std::map<std::string, std::string>{{"10.0.0.20", "accepted"},
+                                                          {"10.0.0.3", "accepted"},
+                                                          {"10.0.0.7", "accepted"},
+                                                          {"10.0.0.9", "another product"}}));
+  EXPECT_EQ(report.at("accepted"), 3);
+  EXPECT_EQ(report.at("findings").back().at("level"), "problem");
+}
+
+// Answers damaged on the way, by the wbufault relay between the doctor and the simulator: each is
+// listed with the reason the library drops it, and a repeat of an answer only as a note.
+TEST_F(RealSegment, DoctorNamesAnswersOfAnUnknownFormCutShortOrRepeated) {
+  const int base = 29000 + (::getpid() % 250) * 4;  // apart from the other loopback ports of the tests
+  const auto port = [&](int offset) { return std::to_string(base + offset); };
+  const EnvironmentChanges workstation = {{"WBU_ENDPOINT", "127.255.255.255:" + port(0) + ":" + port(2)}};
+  const EnvironmentChanges bridges = {{"WBU_ENDPOINT", "127.255.255.255:" + port(3) + ":" + port(1)}};
+  const json one = {{"seed", 3}, {"bridges", {{{"ip", "10.0.0.20"}, {"station", "north tower"}}}}};
+  Process simulator({WBUSIM_PROGRAM, "--config", writeSegment(one, "one.json").string()}, bridges,
+                    directory.path(), "wbusim");
+  ASSERT_TRUE(simulator.waitForOutput("wbusim: serving")) << simulator.errors();
+  struct Case {
+    const char* what;
+    std::vector<std::string> fault;
+    std::vector<std::string> verdicts;
+    const char* text;
+    int exitCode;
+  };
+  for (const Case& c : {
+           // The low byte of the data length: 140 becomes 115.
+           Case{"a damaged data length",
+                {"--flip-byte", "45"},
+                {"unknown form"},
+                "data length 115; the library reads 90, 108 and 140",
+                12},
+           Case{"cut to 150 bytes",
+                {"--truncate", "150"},
+                {"cut short"},
+                "150 bytes, too few for the data length 140",
+                12},
+           Case{"every answer twice",
+                {"--duplicate"},
+                {"accepted", "id already seen"},
+                "; a repeat of its answer",
+                0},
+       }) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::string> relayArguments = {
+        WBUFAULT_PROGRAM, "--broadcast", "127.255.255.255", "--host-port",    port(0), "--bridge-port",
+        port(1),          "--from-host", port(2),           "--from-bridges", port(3)};
+    relayArguments.insert(relayArguments.end(), c.fault.begin(), c.fault.end());
+    Process relay(relayArguments, {}, directory.path(), "wbufault");
+    ASSERT_TRUE(relay.waitForOutput("wbufault: relaying")) << relay.errors();
+    const Run run = wbu({"doctor", "--json"}, workstation);
+    EXPECT_EQ(run.exitCode, c.exitCode) << run.errors;
+    const json report = json::parse(run.output);
+    std::vector<std::string> verdicts;
+    std::string texts;
+    for (const json& answer : report.at("answers")) {
+      verdicts.push_back(answer.at("verdict").get<std::string>());
+      texts += answer.at("text").get<std::string>() + "\n";
+    }
+    EXPECT_EQ(verdicts, c.verdicts) << run.output;
+    EXPECT_THAT(texts, HasSubstr(c.text));
+    EXPECT_EQ(relay.stop(), 0) << relay.errors();
+  }
+}
+
+TEST_F(RealSegment, DoctorStopsAtAMalformedEndpoint) {
+  const Run run = wbu({"doctor"}, {{"WBU_ENDPOINT", "127.255.255.255:x:" + hostPort}});
+  EXPECT_EQ(run.exitCode, 4);
+  EXPECT_EQ(run.output,
+            "problem  endpoint      WBU_ENDPOINT=\"127.255.255.255:x:" + hostPort +
+                "\" is malformed: HOST_PORT \"x\" is not a port number from 1 to 65535\n"
+                "                       -> set it as BROADCAST_ADDRESS:HOST_PORT:BRIDGE_PORT, for example "
+                "127.255.255.255:20035:20036, or unset it for the protocol's own endpoint\n");
+  EXPECT_EQ(run.errors, "wbu: WBU_ENDPOINT is malformed; the doctor stops there\n");
 }
 
 }  // namespace

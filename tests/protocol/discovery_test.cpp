@@ -133,5 +133,70 @@ TEST(Discovery, MalformedDatagramsAreNotAnswers) {
   for (const Case& c : cases) EXPECT_FALSE(parseDiscoveryAnswer(c.datagram)) << c.what;
 }
 
+// The scan's reasons come from the reading itself: the first fault decides, and what could be
+// read stays for showing (a foreign product's whole record, a claimed length).
+TEST(Discovery, ReadingGivesTheVerdictOfTheFirstFault) {
+  ComponentRecord otherVendor = kExpectedProduct;
+  otherVendor.variant = 0x9002;
+  ComponentRecord otherKind = kExpectedProduct;
+  otherKind.kind = 258;
+  const auto valid = buildDiscoveryAnswer({sampleDevice()}, 1, 1);
+  const auto withLength = [](std::vector<std::uint8_t> d, std::uint16_t length) {
+    putBe16(d, 44, length);
+    return d;
+  };
+  const auto cut = [&](std::size_t size) {
+    return std::vector<std::uint8_t>(valid.begin(), valid.begin() + size);
+  };
+  const auto request = buildDiscoveryRequest(1, 1);
+  struct Case {
+    const char* what;
+    std::vector<std::uint8_t> datagram;
+    DiscoveryVerdict verdict;
+    std::optional<std::uint16_t> dataLength;
+    bool record;
+    std::optional<std::uint16_t> productVariant;
+  };
+  const Case cases[] = {
+      {"genuine, with ESSID", valid, DiscoveryVerdict::Accepted, 140, true, 0x9000},
+      {"genuine short form",
+       buildDiscoveryAnswer({sampleDevice(), kExpectedProduct, AnswerForm::Short}, 1, 1),
+       DiscoveryVerdict::Accepted, 90, true, std::nullopt},
+      {"other vendor", buildDiscoveryAnswer({sampleDevice(), otherVendor, AnswerForm::WithProduct}, 1, 1),
+       DiscoveryVerdict::OtherProduct, 108, true, 0x9002},
+      {"other kind", buildDiscoveryAnswer({sampleDevice(), otherKind}, 1, 1), DiscoveryVerdict::OtherProduct,
+       140, true, std::nullopt},
+      {"empty", {}, DiscoveryVerdict::CutShort, std::nullopt, false, std::nullopt},
+      {"ends inside the data length", cut(45), DiscoveryVerdict::CutShort, std::nullopt, false, std::nullopt},
+      {"140 claimed, 191 bytes", cut(191), DiscoveryVerdict::CutShort, 140, false, std::nullopt},
+      {"a request", {request.begin(), request.end()}, DiscoveryVerdict::Request, 0, false, std::nullopt},
+      {"unknown form", withLength(valid, 100), DiscoveryVerdict::UnknownForm, 100, false, std::nullopt},
+      {"unknown form, cut too", withLength(cut(60), 0xFFFF), DiscoveryVerdict::UnknownForm, 0xFFFF, false,
+       std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const AnswerReading reading = readDiscoveryAnswer(c.datagram);
+    EXPECT_EQ(reading.verdict, c.verdict);
+    EXPECT_EQ(reading.dataLength, c.dataLength);
+    ASSERT_EQ(reading.record.has_value(), c.record);
+    if (c.record) {
+      EXPECT_EQ(reading.record->serialNumber, "HNM0123456");
+      EXPECT_EQ(reading.record->stationName, "roof-east");
+    }
+    if (c.productVariant) {
+      ASSERT_TRUE(reading.product);
+      EXPECT_EQ(reading.product->variant, *c.productVariant);
+    }
+    EXPECT_EQ(parseDiscoveryAnswer(c.datagram).has_value(), c.verdict == DiscoveryVerdict::Accepted);
+  }
+}
+
+TEST(Discovery, EveryVerdictHasAName) {
+  EXPECT_EQ(discoveryVerdictName(DiscoveryVerdict::Accepted), "accepted");
+  EXPECT_EQ(discoveryVerdictName(DiscoveryVerdict::OtherProduct), "another product");
+  EXPECT_EQ(discoveryVerdictName(static_cast<DiscoveryVerdict>(99)), "unknown verdict");
+}
+
 }  // namespace
 }  // namespace wbu::protocol

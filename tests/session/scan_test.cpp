@@ -20,6 +20,7 @@ using protocol::Status;
 using transport::Micros;
 using transport::ReceiveResult;
 using transport::TimedDatagram;
+using namespace std::string_literals;
 
 DeviceRecord bridge(std::array<std::uint8_t, 4> ip, std::string serial) {
   DeviceRecord device;
@@ -147,6 +148,35 @@ TEST_F(ScanOnTheProtocolEndpoint, OwnLoopedBackRequestIsNotAnAnswer) {
   segment.attach(answering({bridge({10, 0, 0, 3}, "0000003")}));
   EXPECT_EQ(scan(session, table), Status::Success);
   EXPECT_EQ(table.size(), 1u);
+}
+
+// The observer hears each datagram with the verdict that decided it: the reading's, or the
+// table's for an answer the reading took.
+TEST_F(ScanOnTheProtocolEndpoint, ObserverHearsEveryDatagramWithItsVerdict) {
+  protocol::ComponentRecord otherVendor = protocol::kExpectedProduct;
+  otherVendor.variant = 0x9002;
+  DeviceRecord forged = bridge({10, 0, 0, 9}, "0012345");
+  forged.id = 12346;  // its serial derives 12345
+  segment.attach(answering({bridge({10, 0, 0, 3}, "0000003")}));
+  segment.attach(answering({bridge({10, 0, 0, 4}, "0000003")}));  // the same id a second time
+  segment.attach(answering({bridge({10, 0, 0, 6}, "0000006"), otherVendor}));
+  segment.attach(answering({forged}));
+  std::vector<std::pair<protocol::DiscoveryVerdict, std::string>> heard;
+  EXPECT_EQ(discoveryPass(session, table,
+                          [&heard](const HeardDatagram& datagram) {
+                            heard.emplace_back(datagram.verdict, datagram.reading.record
+                                                                     ? datagram.reading.record->serialNumber
+                                                                     : std::string("-"));
+                          }),
+            Status::Success);
+  using protocol::DiscoveryVerdict;
+  EXPECT_THAT(heard,
+              ::testing::UnorderedElementsAre(std::pair{DiscoveryVerdict::Request, "-"s},
+                                              std::pair{DiscoveryVerdict::Accepted, "0000003"s},
+                                              std::pair{DiscoveryVerdict::IdAlreadySeen, "0000003"s},
+                                              std::pair{DiscoveryVerdict::OtherProduct, "0000006"s},
+                                              std::pair{DiscoveryVerdict::SerialMismatch, "0012345"s}));
+  EXPECT_THAT(serials(table), ::testing::ElementsAre("0000003"));
 }
 
 }  // namespace

@@ -37,6 +37,35 @@ TEST(Endpoint, ParsesTheOverride) {
   for (const Case& c : cases) EXPECT_EQ(Endpoint::parse(c.text), c.expected) << c.text;
 }
 
+// A setting that names no endpoint says which part is wrong, the first in reading order.
+TEST(Endpoint, ReadingNamesThePartAtFault) {
+  struct Case {
+    const char* text;
+    EndpointFault fault;
+    const char* words;
+  };
+  const Case cases[] = {
+      {"127.255.255.255:20035:20036", EndpointFault::None, ""},
+      {"127.255.255.255:20035", EndpointFault::PartCount,
+       "\"127.255.255.255:20035\" is not three parts separated by ':'"},
+      {"127.255.255.255:20035:20036:1", EndpointFault::PartCount,
+       "\"127.255.255.255:20035:20036:1\" is not three parts separated by ':'"},
+      {"localhost:0:0", EndpointFault::BroadcastAddress,
+       "BROADCAST_ADDRESS \"localhost\" is not an IPv4 address of four numbers 0-255 without leading zeros"},
+      {"127.255.255.255:0:x", EndpointFault::HostPort,
+       "HOST_PORT \"0\" is not a port number from 1 to 65535"},
+      {"127.255.255.255:20035:", EndpointFault::BridgePort,
+       "BRIDGE_PORT \"\" is not a port number from 1 to 65535"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    const EndpointReading reading = Endpoint::read(c.text);
+    EXPECT_EQ(reading.fault, c.fault);
+    EXPECT_EQ(reading.endpoint.has_value(), c.fault == EndpointFault::None);
+    EXPECT_EQ(endpointFaultText(reading), c.words);
+  }
+}
+
 // The address is dotted decimal as inet_pton reads it, on every system alike; a part with a
 // leading zero, which some readers take for octal, is refused.
 TEST(Endpoint, AddressIsFourDecimalParts) {

@@ -1,0 +1,80 @@
+// How wbu doctor judges the broadcast's way out, from the interfaces and the default route.
+#include "cli/doctor.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+namespace wbu::cli::doctor {
+namespace {
+
+using platform::DefaultRoute;
+using platform::Ipv4Interface;
+using platform::Lookup;
+
+const Ipv4Interface kLoopback{"lo", 0x7F000001, 0xFF000000, std::nullopt, true, true};
+const Ipv4Interface kEthernet{"eth0", 0x0A000005, 0xFFFFFF00, 0x0A0000FF, true, false};
+const Ipv4Interface kTunnel{"tun0", 0xC0A86402, 0xFFFFFF00, std::nullopt, true, false};
+const Ipv4Interface kDown{"eth1", 0xC0A80105, 0xFFFFFF00, 0xC0A801FF, false, false};
+
+TEST(DoctorRoute, BroadcastNeedsANetworkOrTheDefaultRoute) {
+  struct Case {
+    const char* what;
+    std::uint32_t broadcast;
+    Lookup<std::vector<Ipv4Interface>> interfaces;
+    Lookup<std::optional<DefaultRoute>> route;
+    Level level;
+    const char* text;
+  };
+  const Lookup<std::vector<Ipv4Interface>> usual{true, {kLoopback, kEthernet, kDown}};
+  const Lookup<std::optional<DefaultRoute>> viaEthernet{true, DefaultRoute{"eth0", 0x0A000001}};
+  const Lookup<std::optional<DefaultRoute>> none{true, std::nullopt};
+  const Case cases[] = {
+      {"the loopback segment", 0x7FFFFFFF, usual, none, Level::Ok,
+       "127.255.255.255 lies in the network of lo (127.0.0.1/8)"},
+      {"a directed broadcast", 0x0A0000FF, usual, none, Level::Ok,
+       "10.0.0.255 lies in the network of eth0 (10.0.0.5/24)"},
+      {"an address of the network, not its broadcast", 0x0A00007F, usual, none, Level::Problem,
+       "10.0.0.127 lies in the network of eth0 (10.0.0.5/24) but is not its broadcast address"},
+      {"a network no interface has", 0x0A0909FF, usual, viaEthernet, Level::Problem,
+       "no interface that is up has a network that holds 10.9.9.255"},
+      {"the network of an interface that is down", 0xC0A801FF, usual, viaEthernet, Level::Problem,
+       "no interface that is up has a network that holds 192.168.1.255"},
+      {"limited, by the default route", 0xFFFFFFFF, usual, viaEthernet, Level::Ok,
+       "255.255.255.255 leaves by the default route on eth0 (gateway 10.0.0.1)"},
+      {"limited, without a default route", 0xFFFFFFFF, usual, none, Level::Problem,
+       "no default route: a limited broadcast (255.255.255.255) leaves by it, so sending fails with "
+       "\"Network is "
+       "unreachable\""},
+      {"limited, by a route that cannot broadcast",
+       0xFFFFFFFF,
+       {true, {kLoopback, kTunnel}},
+       {true, DefaultRoute{"tun0", 0}},
+       Level::Problem,
+       "255.255.255.255 leaves by the default route on tun0, which cannot broadcast"},
+      {"limited, the routes unknown",
+       0xFFFFFFFF,
+       usual,
+       {},
+       Level::Note,
+       "the default route: not available on this system; an interface can broadcast"},
+      {"nothing known",
+       0x0A0000FF,
+       {},
+       {},
+       Level::Note,
+       "whether a route covers 10.0.0.255: not available on this system"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Finding finding = judgeRoute(c.broadcast, c.interfaces, c.route);
+    EXPECT_EQ(finding.check, Check::Route);
+    EXPECT_EQ(finding.level, c.level);
+    EXPECT_EQ(finding.text, c.text);
+    EXPECT_FALSE(finding.advice.empty());
+  }
+  // The advice for a network that no interface has names those that there are.
+  EXPECT_THAT(judgeRoute(0x0A0909FF, usual, none).advice, ::testing::HasSubstr("10.0.0.255"));
+}
+
+}  // namespace
+}  // namespace wbu::cli::doctor
