@@ -23,8 +23,7 @@ class ChannelsCommand final : public Command {
     IWbuTalk& talk = context.talk();
     // Its answer tells a refused password apart by itself: no ChallengePassword needed.
     const PasswordBstr password(password_.obtain(context.io.prompt, passwordQuestion(bridge_)));
-    const ScannedSession session(talk);
-    const BridgeIdentity& bridge = selectBridge(session.bridges(), bridge_);
+    const BridgeIdentity& bridge = selectBridge(context.scan.bridges(), bridge_);
     INT map = 0;
     INT outcome = kNoAnswer;
     if (talk.GetSupportedChannelMap(bridge.index, password.get(), &map, &outcome) != S_OK) {

@@ -14,6 +14,7 @@
 
 #include "cli/console.h"
 #include "cli/password.h"
+#include "cli/run_scan.h"
 #include "component/iwbutalk.h"
 
 namespace wbu::cli {
@@ -30,12 +31,13 @@ struct Io {
   bool terminal;
 };
 
-// Hands out the component; called only by commands that talk to bridges.
-using TalkProvider = std::function<IWbuTalk&()>;
-
 struct Context {
   Io& io;
   TalkProvider talk;
+  // The run's session and scan, which every command that names a bridge goes through.
+  RunScan& scan;
+  // Whether the command is a line of a batch, which cannot hold another batch.
+  bool inBatch = false;
 };
 
 class Command {
@@ -71,6 +73,8 @@ class PasswordArguments {
   void declare(CLI::App& command);
   // The password from the file, WBU_PASSWORD or the prompt; see obtainPassword().
   Secret obtain(SecretPrompt& prompt, std::string_view question) const;
+  // The password from the file or WBU_PASSWORD, nothing without either; see unattendedPassword().
+  std::optional<Secret> unattended() const;
 
  private:
   std::optional<std::string> file_;

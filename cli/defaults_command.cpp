@@ -15,7 +15,7 @@ class DefaultsCommand final : public Command {
 
   void run(Context& context) override {
     IWbuTalk& talk = context.talk();
-    const AuthenticatedBridge bridge(talk, bridge_,
+    const AuthenticatedBridge bridge(context.scan, bridge_,
                                      password_.obtain(context.io.prompt, passwordQuestion(bridge_)));
     // Asked once the scan has found it, so the question names the bridge this run really means.
     const std::string name = describe(bridge.identity());

@@ -331,7 +331,7 @@ class ImageCommand final : public Command {
 
   BridgeSelection askBridge(Context& context, const ImageInspection& inspection) const {
     IWbuTalk& talk = context.talk();
-    const AuthenticatedBridge bridge(talk, *bridge_,
+    const AuthenticatedBridge bridge(context.scan, *bridge_,
                                      password_.obtain(context.io.prompt, passwordQuestion(*bridge_)));
     ComponentUpgrade upgrade(talk, bridge);
     const ComponentUpgrade::Prepared prepared = upgrade.prepare(pathFromUtf8(image_));

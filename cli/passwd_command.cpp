@@ -28,7 +28,7 @@ class PasswdCommand final : public Command {
       throw CliError(ExitCode::Usage, "the new password is the current one; nothing changed");
     }
     const PasswordBstr newPassword(chosen);
-    const AuthenticatedBridge bridge(talk, bridge_, current);
+    const AuthenticatedBridge bridge(context.scan, bridge_, current);
 
     // The answer to the change alone does not settle it: a lost answer may hide a change that
     // took place. Whether the bridge now takes the new password does.

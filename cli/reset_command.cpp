@@ -13,7 +13,7 @@ class ResetCommand final : public Command {
 
   void run(Context& context) override {
     IWbuTalk& talk = context.talk();
-    const AuthenticatedBridge bridge(talk, bridge_,
+    const AuthenticatedBridge bridge(context.scan, bridge_,
                                      password_.obtain(context.io.prompt, passwordQuestion(bridge_)));
     restart(talk, bridge, context.io.out, kRestartsForSettings);
   }

@@ -36,8 +36,7 @@ class RssiCommand final : public Command {
 
   void run(Context& context) override {
     IWbuTalk& talk = context.talk();
-    const ScannedSession session(talk);
-    const BridgeIdentity& bridge = selectBridge(session.bridges(), bridge_);
+    const BridgeIdentity& bridge = selectBridge(context.scan.bridges(), bridge_);
     // Started before the statistics are, so that no Ctrl-C can leave them switched on; even a
     // single reading waits a period for the bridge to gather.
     const std::unique_ptr<Pacer> pacer = context.io.pace();

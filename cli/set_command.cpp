@@ -32,7 +32,7 @@ class SetCommand final : public Command {
   void run(Context& context) override {
     const std::vector<Change> changes = requested();
     IWbuTalk& talk = context.talk();
-    const AuthenticatedBridge bridge(talk, bridge_,
+    const AuthenticatedBridge bridge(context.scan, bridge_,
                                      password_.obtain(context.io.prompt, passwordQuestion(bridge_)));
 
     std::vector<std::string> current;

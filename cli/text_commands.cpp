@@ -26,8 +26,7 @@ class TextCommand final : public Command {
 
   void run(Context& context) override {
     IWbuTalk& talk = context.talk();
-    const ScannedSession session(talk);
-    const BridgeIdentity& bridge = selectBridge(session.bridges(), bridge_);
+    const BridgeIdentity& bridge = selectBridge(context.scan.bridges(), bridge_);
     com::Bstr text;
     if ((talk.*read_)(text.out(), bridge.index) != S_OK) {
       throw noAnswer(bridge, "the request for its " + what_);

@@ -18,7 +18,7 @@ class VersionCommand final : public Command {
   void run(Context& context) override {
     // The component first: without it there is no point in asking for a password.
     IWbuTalk& talk = context.talk();
-    const AuthenticatedBridge access(talk, bridge_,
+    const AuthenticatedBridge access(context.scan, bridge_,
                                      password_.obtain(context.io.prompt, passwordQuestion(bridge_)));
     const BridgeIdentity& bridge = access.identity();
     com::Bstr version;
