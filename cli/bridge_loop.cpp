@@ -106,8 +106,11 @@ BridgePasswords::BridgePasswords(Context& context, const PasswordArguments& argu
       asking_(asking),
       many_(targets.many()),
       unattended_(arguments.unattended()) {
-  if (!unattended_ && !many_ && !context_.scan.scanned())
+  if (!unattended_ && !many_ && !context_.scan.scanned()) {
     early_.emplace(askPassword(context_.io.prompt, question_));
+  }
+  // A password the component cannot carry is refused before any traffic.
+  if (const Secret* password = known()) PasswordBstr{*password};
 }
 
 const Secret& BridgePasswords::of(const BridgeIdentity& bridge) {
@@ -120,6 +123,11 @@ const Secret& BridgePasswords::of(const BridgeIdentity& bridge) {
   if (const Secret* typed = context_.scan.typedPassword(bridge)) return *typed;
   const std::string question = many_ ? asking_ + describe(bridge) + ": " : question_;
   return context_.scan.keepTypedPassword(bridge, askPassword(context_.io.prompt, question));
+}
+
+const Secret* BridgePasswords::known() const {
+  if (unattended_) return &*unattended_;
+  return early_ ? &*early_ : nullptr;
 }
 
 std::string bridgeSummary(std::size_t bridges, const std::vector<BridgeFailure>& failures) {

@@ -78,6 +78,9 @@ class BridgePasswords {
 
   // Throws CliError(Usage) when there is no terminal to ask on.
   const Secret& of(const BridgeIdentity& bridge);
+  // The password that serves before the scan: from the file or WBU_PASSWORD, or typed for one
+  // plain BRIDGE; none when the prompt asks per bridge.
+  const Secret* known() const;
 
  private:
   Context& context_;

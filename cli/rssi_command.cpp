@@ -1,6 +1,6 @@
 #include <chrono>
 
-#include "cli/bridges.h"
+#include "cli/bridge_loop.h"
 #include "cli/commands.h"
 #include "cli/output.h"
 
@@ -36,7 +36,18 @@ class RssiCommand final : public Command {
 
   void run(Context& context) override {
     IWbuTalk& talk = context.talk();
-    const BridgeIdentity& bridge = selectBridge(context.scan.bridges(), bridge_);
+    BridgeTargets targets(context, bridge_);
+    if (watch_ && targets.many()) {
+      throw CliError(ExitCode::Usage,
+                     "--watch follows one bridge: give one BRIDGE, not a list or a selector");
+    }
+    targets.forEach(json_, [&](const BridgeIdentity& bridge, BridgeOutput& output) {
+      gather(context, talk, bridge, output);
+    });
+  }
+
+ private:
+  void gather(Context& context, IWbuTalk& talk, const BridgeIdentity& bridge, BridgeOutput& output) const {
     // Started before the statistics are, so that no Ctrl-C can leave them switched on; even a
     // single reading waits a period for the bridge to gather.
     const std::unique_ptr<Pacer> pacer = context.io.pace();
@@ -54,7 +65,7 @@ class RssiCommand final : public Command {
                                    &statistics.longTerm.max, &statistics.window.count, &statistics.window.min,
                                    &statistics.window.average, &statistics.window.max, &outcome));
         expect(outcome, bridge, "the request for its signal statistics");
-        show(context.io.out, statistics);
+        show(output, statistics);
         more = watch_;
       }
     } catch (const CliError&) {
@@ -66,7 +77,6 @@ class RssiCommand final : public Command {
     expect(outcome, bridge, "the request to stop its signal statistics");
   }
 
- private:
   // The methods fail only for an index the component does not know.
   static void call(HRESULT result) {
     if (result != S_OK) {
@@ -92,17 +102,16 @@ class RssiCommand final : public Command {
   }
 
   // One line each time, so that a watch reads as a log (JSON: one object a line).
-  void show(std::ostream& out, const Statistics& statistics) const {
+  void show(BridgeOutput& output, const Statistics& statistics) const {
     if (json_) {
-      const Json object{{"last", statistics.last},
-                        {"window", levelsJson(statistics.window)},
-                        {"long-term", levelsJson(statistics.longTerm)}};
-      out << object.dump() << '\n';
+      output.jsonLine(Json{{"last", statistics.last},
+                           {"window", levelsJson(statistics.window)},
+                           {"long-term", levelsJson(statistics.longTerm)}});
     } else {
-      out << "last " << statistics.last << "  window " << levelsText(statistics.window) << "  long-term "
-          << levelsText(statistics.longTerm) << '\n';
+      output.out << "last " << statistics.last << "  window " << levelsText(statistics.window)
+                 << "  long-term " << levelsText(statistics.longTerm) << '\n';
     }
-    out << std::flush;
+    output.out << std::flush;
   }
 
   std::string bridge_;

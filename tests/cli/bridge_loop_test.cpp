@@ -135,5 +135,52 @@ TEST_F(ManyBridges, NoPasswordToBeHadIsAUsageErrorForTheWholeRun) {
   EXPECT_EQ(prompt.questions.size(), 1u) << "asked for the first bridge only";
 }
 
+TEST_F(ManyBridges, DefaultsAsksOnceForTheWholeSetNamingTheBridges) {
+  for (const bool answer : {false, true}) {
+    SCOPED_TRACE(answer);
+    confirmation.answer = answer;
+    confirmation.questions.clear();
+    roof->dataRequestCodes.clear();
+    const RunResult result = run({"defaults", "0,10.0.0.20"});
+    EXPECT_EQ(confirmation.questions,
+              std::vector<std::string>{"Restore the factory settings of " + mastName + ", " + roofName +
+                                       "? Their configurations and passwords are lost. [y/N] "});
+    if (!answer) {
+      EXPECT_EQ(result.status, static_cast<int>(cli::ExitCode::Cancelled));
+      EXPECT_EQ(result.err, "wbu: cancelled: " + mastName + ", " + roofName + " keep their settings\n");
+      EXPECT_TRUE(roof->dataRequestCodes.empty()) << "asked before anything is sent";
+      continue;
+    }
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(roof->dataRequestCodes, (std::vector<std::uint8_t>{16, 20, 0}));
+    EXPECT_THAT(result.out,
+                HasSubstr("== " + roofName + " ==\n" + roofName +
+                          " restores its factory settings, password included, and restarts now\n"));
+    EXPECT_TRUE(west->dataRequestCodes.empty());
+  }
+}
+
+TEST_F(ManyBridges, ChannelsTellARefusedPasswordByThemselvesBridgeByBridge) {
+  mast->answer = [](std::uint8_t, std::span<const std::uint8_t>) {
+    return std::vector<std::uint8_t>{0, 0, 0, 0x07, 0xFF};
+  };
+  configurations[1].values["system/configure/password"] = "other";
+  const RunResult channels = run({"channels", "0,1", "--json"});
+  EXPECT_EQ(channels.status, kSomeFailed);
+  const std::vector<json> lines = jsonLines(channels.out);
+  ASSERT_EQ(lines.size(), 2u) << channels.out;
+  EXPECT_EQ(lines[0].at("result"),
+            json::parse(R"({"map": 2047, "channels": [1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11]})"));
+  EXPECT_EQ(lines[1].at("error").at("code"), "password");
+  EXPECT_EQ(west->dataRequestCodes, std::vector<std::uint8_t>{55});
+}
+
+TEST_F(ManyBridges, AWatchFollowsOneBridge) {
+  const RunResult result = run({"rssi", "all", "--watch"});
+  EXPECT_EQ(result.status, static_cast<int>(cli::ExitCode::Usage));
+  EXPECT_EQ(result.err, "wbu: --watch follows one bridge: give one BRIDGE, not a list or a selector\n");
+  EXPECT_TRUE(mast->dataRequestCodes.empty());
+}
+
 }  // namespace
 }  // namespace wbu::testing
