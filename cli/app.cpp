@@ -80,6 +80,18 @@ Outcome execute(std::vector<std::string> arguments, Context& context) {
   }
 }
 
+bool takesJson(const std::vector<std::string>& arguments) {
+  const std::unique_ptr<CommandLine> line = makeCommandLine();
+  const CLI::App* command = &line->app;
+  for (const std::string& word : arguments) {
+    const auto subcommands =
+        command->get_subcommands([&word](const CLI::App* sub) { return sub->get_name() == word; });
+    if (subcommands.empty()) break;
+    command = subcommands.front();
+  }
+  return command != &line->app && command->get_option_no_throw("--json") != nullptr;
+}
+
 int run(std::vector<std::string> arguments, Io& io, const TalkProvider& talk) {
   RunScan scan(talk);
   Context context{io, talk, scan};

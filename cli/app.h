@@ -31,6 +31,9 @@ struct Outcome {
 // nothing. A batch runs each of its lines through this, as run() runs the program's.
 Outcome execute(std::vector<std::string> arguments, Context& context);
 
+// Whether the command a command line names (a subcommand of `image` included) takes --json.
+bool takesJson(const std::vector<std::string>& arguments);
+
 // Runs one wbu command line (without the program name) and gives the exit status. Usage errors
 // and failures end with one line "wbu: ..." on io.err and their ExitCode.
 int run(std::vector<std::string> arguments, Io& io, const TalkProvider& talk);

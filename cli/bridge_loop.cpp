@@ -63,6 +63,7 @@ void BridgeTargets::forEach(bool json, const Body& body) {
     return;
   }
 
+  context_.listed = true;
   std::vector<BridgeFailure> failures;
   for (std::size_t i = 0; i < chosen.size(); ++i) {
     const BridgeIdentity& bridge = chosen[i];

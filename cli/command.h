@@ -5,6 +5,7 @@
 
 #include <CLI/CLI.hpp>
 #include <functional>
+#include <istream>
 #include <memory>
 #include <optional>
 #include <ostream>
@@ -29,6 +30,8 @@ struct Io {
   std::function<std::unique_ptr<Pacer>()> pace;
   // Whether out is a terminal, where progress can redraw its line.
   bool terminal;
+  // Standard input, where `wbu batch -` reads its lines.
+  std::istream& in;
 };
 
 struct Context {
@@ -38,6 +41,8 @@ struct Context {
   RunScan& scan;
   // Whether the command is a line of a batch, which cannot hold another batch.
   bool inBatch = false;
+  // Set when the command ran over a list or a selector, whose JSON comes a bridge a line.
+  bool listed = false;
 };
 
 class Command {

@@ -9,7 +9,7 @@
 namespace wbu::cli {
 
 std::span<const CommandEntry> commandTable() {
-  static constexpr std::array<CommandEntry, 16> kCommands{{
+  static constexpr std::array<CommandEntry, 17> kCommands{{
       {"scan", "List the bridges on the segment", &makeScanCommand},
       {"info", "Show one bridge's identity from a fresh scan", &makeInfoCommand},
       {"version", "Ask one bridge for its firmware version (needs its password)", &makeVersionCommand},
@@ -31,6 +31,7 @@ std::span<const CommandEntry> commandTable() {
       {"upgrade", "Upgrade a bridge's firmware from an image file, then restart it (needs its password)",
        &makeUpgradeCommand},
       {"image", "Build a firmware image file from a manifest, or show what one holds", &makeImageCommand},
+      {"batch", "Run commands from a file, one a line, on one scan", &makeBatchCommand},
   }};
   return kCommands;
 }

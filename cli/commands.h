@@ -24,5 +24,6 @@ std::unique_ptr<Command> makeForwardTableCommand();
 std::unique_ptr<Command> makeRssiCommand();
 std::unique_ptr<Command> makeUpgradeCommand();
 std::unique_ptr<Command> makeImageCommand();
+std::unique_ptr<Command> makeBatchCommand();
 
 }  // namespace wbu::cli
