@@ -14,12 +14,25 @@ Json lineOf(const BridgeIdentity& bridge) {
               {"serial", bridge.serial}};
 }
 
+struct BridgeFailure {
+  BridgeIdentity bridge;
+  ExitCode code;
+};
+
 std::string failuresText(const std::vector<BridgeFailure>& failures) {
   std::string text;
   for (const BridgeFailure& failure : failures) {
     text += (text.empty() ? "" : ", ") + describe(failure.bridge) + ": " +
             std::string(exitCodeMeaning(failure.code));
   }
+  return text;
+}
+
+// "2 of 3 bridges succeeded; failed: bridge 1 (...): did not answer"
+std::string bridgeSummary(std::size_t bridges, const std::vector<BridgeFailure>& failures) {
+  std::string text = std::to_string(bridges - failures.size()) + " of " + std::to_string(bridges) +
+                     (bridges == 1 ? " bridge" : " bridges") + " succeeded";
+  if (!failures.empty()) text += "; failed: " + failuresText(failures);
   return text;
 }
 
@@ -129,13 +142,6 @@ const Secret& BridgePasswords::of(const BridgeIdentity& bridge) {
 const Secret* BridgePasswords::known() const {
   if (unattended_) return &*unattended_;
   return early_ ? &*early_ : nullptr;
-}
-
-std::string bridgeSummary(std::size_t bridges, const std::vector<BridgeFailure>& failures) {
-  std::string text = std::to_string(bridges - failures.size()) + " of " + std::to_string(bridges) +
-                     (bridges == 1 ? " bridge" : " bridges") + " succeeded";
-  if (!failures.empty()) text += "; failed: " + failuresText(failures);
-  return text;
 }
 
 }  // namespace wbu::cli

@@ -91,11 +91,4 @@ class BridgePasswords {
   std::optional<Secret> early_;  // typed before the scan, for the one plain BRIDGE
 };
 
-// The summary after the blocks: "2 of 3 bridges succeeded; failed: bridge 1 (...): did not answer".
-struct BridgeFailure {
-  BridgeIdentity bridge;
-  ExitCode code;
-};
-std::string bridgeSummary(std::size_t bridges, const std::vector<BridgeFailure>& failures);
-
 }  // namespace wbu::cli
