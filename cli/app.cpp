@@ -10,12 +10,12 @@ namespace wbu::cli {
 namespace {
 
 constexpr const char* kFooter =
-    "A command that names a BRIDGE scans first: the component keeps its list of bridges only for the life\n"
-    "of a process, so indexes are those of this run's scan. BRIDGE may also be a comma-separated list of\n"
-    "bridges and of the selectors all, essid=NAME and station=GLOB: the command then runs on each bridge\n"
-    "in scan order, one block (or --json line) a bridge, and ends with a summary. A password comes from\n"
-    "--password-file FILE, else WBU_PASSWORD, else a prompt on the terminal. WBU_ENDPOINT moves the\n"
-    "protocol's endpoint.\n"
+    "A command that names a BRIDGE scans first (a batch once for all its lines): the component keeps its\n"
+    "list of bridges only for the life of a process, so indexes are those of this run's scan. BRIDGE may\n"
+    "also be a comma-separated list of bridges and of the selectors all, essid=NAME and station=GLOB:\n"
+    "the command then runs on each bridge in scan order, one block (or --json line) a bridge, and ends\n"
+    "with a summary. A password comes from --password-file FILE, else WBU_PASSWORD, else a prompt on the\n"
+    "terminal. WBU_ENDPOINT moves the protocol's endpoint.\n"
     "\n"
     "Exit codes: 0 success, 1 unexpected failure, 2 usage error, no password or no terminal to confirm\n"
     "on, 3 component cannot be created, 4 session cannot be opened or scan failed, 5 bridge not found,\n"
