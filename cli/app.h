@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "cli/command.h"
+#include "cli/error.h"
 
 namespace wbu::cli {
 
@@ -19,6 +20,19 @@ struct CommandLine {
 };
 
 std::unique_ptr<CommandLine> makeCommandLine();
+
+// How a command line ended: its code and, unless it succeeded, the one line that says why.
+struct Outcome {
+  ExitCode code;
+  std::string message;
+};
+
+// Parses and runs one command line (without the program name) in the run's context; throws
+// nothing. A batch runs each of its lines through this, as run() runs the program's.
+Outcome execute(std::vector<std::string> arguments, Context& context);
+
+// Whether the command a command line names (a subcommand of `image` included) takes --json.
+bool takesJson(const std::vector<std::string>& arguments);
 
 // Runs one wbu command line (without the program name) and gives the exit status. Usage errors
 // and failures end with one line "wbu: ..." on io.err and their ExitCode.

@@ -4,36 +4,16 @@
 #include <array>
 #include <charconv>
 #include <cstdint>
-#include <cstdlib>
 #include <optional>
+#include <regex>
+#include <utility>
 
 #include "cli/error.h"
+#include "cli/run_scan.h"
 #include "cli/text.h"
-#include "com/bstr.h"
 
 namespace wbu::cli {
 namespace {
-
-using TextGetter = HRESULT (WBU_STDMETHODCALLTYPE IWbuTalk::*)(BSTR*, INT);
-
-std::string readText(IWbuTalk& talk, TextGetter getter, INT index, std::string_view what) {
-  com::Bstr value;
-  if ((talk.*getter)(value.out(), index) != S_OK) {
-    throw CliError(ExitCode::Internal,
-                   "the component gave no " + std::string(what) + " for bridge " + std::to_string(index));
-  }
-  return utf8FromUtf16(value.view());
-}
-
-std::string sessionFailure() {
-  if (const char* endpoint = std::getenv("WBU_ENDPOINT")) {
-    return "cannot open a session on WBU_ENDPOINT=" + printable(endpoint) +
-           ": check that it reads BROADCAST_ADDRESS:HOST_PORT:BRIDGE_PORT and that no other program uses the "
-           "host port";
-  }
-  return "cannot open a session on UDP port 20035: check that no other program uses the port and that this "
-         "host has an IPv4 address (WBU_ENDPOINT moves the endpoint)";
-}
 
 std::string bridgeCount(std::size_t count) {
   if (count == 0) return "no bridges";
@@ -75,10 +55,12 @@ std::optional<std::array<int, 4>> ipv4(std::string_view text) {
   return parts;
 }
 
-CliError notFound(const std::string& what, std::size_t scanned) {
-  return CliError(ExitCode::NotFound,
-                  "no bridge has " + what + " (the scan found " + bridgeCount(scanned) + ")");
+// "no bridge <what> (the scan found 3 bridges)"
+CliError noneFound(const std::string& what, std::size_t scanned) {
+  return CliError(ExitCode::NotFound, "no bridge " + what + " (the scan found " + bridgeCount(scanned) + ")");
 }
+
+CliError notFound(const std::string& what, std::size_t scanned) { return noneFound("has " + what, scanned); }
 
 template <typename Predicate>
 const BridgeIdentity& onlyMatch(const std::vector<BridgeIdentity>& bridges, Predicate matches,
@@ -97,7 +79,147 @@ const BridgeIdentity& onlyMatch(const std::vector<BridgeIdentity>& bridges, Pred
                                          indexes + "): name one by its serial number or MAC address");
 }
 
+enum class Selector : std::uint8_t { None, All, Essid, Station };
+
+// The selector a term is, and what follows its '='.
+std::pair<Selector, std::string_view> selectorOf(std::string_view term) {
+  if (equalIgnoringCase(term, "all")) return {Selector::All, {}};
+  const std::size_t equals = term.find('=');
+  if (equals == std::string_view::npos) return {Selector::None, {}};
+  const std::string_view key = term.substr(0, equals);
+  const std::string_view value = term.substr(equals + 1);
+  if (equalIgnoringCase(key, "essid")) return {Selector::Essid, value};
+  if (equalIgnoringCase(key, "station")) return {Selector::Station, value};
+  throw CliError(ExitCode::Usage, "BRIDGE: " + printable(key) +
+                                      "= is no selector; the selectors are all, essid=NAME and station=GLOB");
+}
+
+// The pattern's text as wide characters, so that `?` and a set take a character, not a byte. A
+// bridge's texts come from a single-byte code page, so one wide character is one character.
+std::wstring wide(std::string_view text) {
+  std::wstring characters;
+  if (const std::optional<com::OleString> utf16 = utf16FromUtf8(text)) {
+    for (const OLECHAR c : *utf16) characters += static_cast<wchar_t>(c);
+  } else {
+    for (const char c : text) characters += static_cast<wchar_t>(static_cast<unsigned char>(c));
+  }
+  return characters;
+}
+
+void addLiteral(std::wstring& expression, wchar_t c) {
+  if (std::wstring_view(L"\\^$.|?*+()[]{}").find(c) != std::wstring_view::npos) expression += L'\\';
+  expression += c;
+}
+
+// The shell pattern as a regular expression, which the standard library then matches.
+std::wregex globExpression(std::string_view pattern) {
+  const std::wstring glob = wide(pattern);
+  std::wstring expression;
+  for (std::size_t i = 0; i < glob.size(); ++i) {
+    const wchar_t c = glob[i];
+    if (c == L'*') {
+      expression += L"[\\s\\S]*";
+    } else if (c == L'?') {
+      expression += L"[\\s\\S]";
+    } else if (c == L'\\' && i + 1 < glob.size()) {
+      addLiteral(expression, glob[++i]);
+    } else if (c == L'[') {
+      // A set ends at the first ']' after its first character; a '[' that no ']' closes is itself.
+      std::size_t first = i + 1;
+      const bool negated = first < glob.size() && (glob[first] == L'!' || glob[first] == L'^');
+      if (negated) ++first;
+      const std::size_t close = first < glob.size() ? glob.find(L']', first + 1) : std::wstring::npos;
+      if (close == std::wstring::npos) {
+        addLiteral(expression, c);
+        continue;
+      }
+      expression += negated ? L"[^" : L"[";
+      for (std::size_t k = first; k < close; ++k) {
+        const wchar_t member = glob[k];
+        if (member == L'\\' || member == L'[' || member == L']' || (member == L'^' && k == first)) {
+          expression += L'\\';
+        }
+        expression += member;
+      }
+      expression += L']';
+      i = close;
+    } else {
+      addLiteral(expression, c);
+    }
+  }
+  try {
+    return std::wregex(expression, std::regex::ECMAScript);
+  } catch (const std::regex_error&) {
+    throw CliError(ExitCode::Usage, "station=" + printable(pattern) + " is not a pattern (see wbu --help)");
+  }
+}
+
 }  // namespace
+
+bool BridgeList::plain() const {
+  return terms.size() == 1 && selectorOf(terms.front()).first == Selector::None;
+}
+
+BridgeList parseBridgeList(std::string_view argument) {
+  BridgeList list;
+  for (std::size_t start = 0;;) {
+    const std::size_t comma = argument.find(',', start);
+    const std::string_view term =
+        argument.substr(start, comma == std::string_view::npos ? comma : comma - start);
+    if (term.empty()) {
+      throw CliError(ExitCode::Usage, "BRIDGE " + printable(argument) + " has an empty entry between commas");
+    }
+    const auto [selector, value] = selectorOf(term);
+    if (selector == Selector::Station) globExpression(value);
+    list.terms.emplace_back(term);
+    if (comma == std::string_view::npos) return list;
+    start = comma + 1;
+  }
+}
+
+std::vector<BridgeIdentity> selectBridges(const std::vector<BridgeIdentity>& bridges,
+                                          const BridgeList& list) {
+  std::vector<bool> chosen(bridges.size(), false);
+  const auto choose = [&](const auto& matches, const std::string& nothing) {
+    bool any = false;
+    for (std::size_t i = 0; i < bridges.size(); ++i) {
+      if (matches(bridges[i])) chosen[i] = any = true;
+    }
+    if (!any) throw noneFound(nothing, bridges.size());
+  };
+  for (const std::string& term : list.terms) {
+    const auto [selector, value] = selectorOf(term);
+    const std::string shown = printable(value);
+    switch (selector) {
+      case Selector::None:
+        chosen[static_cast<std::size_t>(&selectBridge(bridges, term) - bridges.data())] = true;
+        break;
+      case Selector::All:
+        choose([](const BridgeIdentity&) { return true; }, "to select for all");
+        break;
+      case Selector::Essid:
+        choose([value](const BridgeIdentity& bridge) { return bridge.essid == value; },
+               "has exactly the ESSID " + shown + ", case included");
+        break;
+      case Selector::Station: {
+        const std::wregex pattern = globExpression(value);
+        choose([&pattern](
+                   const BridgeIdentity& bridge) { return std::regex_match(wide(bridge.station), pattern); },
+               "has a station name that matches " + shown);
+        break;
+      }
+    }
+  }
+  std::vector<BridgeIdentity> selected;
+  for (std::size_t i = 0; i < bridges.size(); ++i) {
+    if (chosen[i]) selected.push_back(bridges[i]);
+  }
+  return selected;
+}
+
+bool matchesGlob(std::string_view pattern, std::string_view text) {
+  return std::regex_match(wide(text), globExpression(pattern));
+}
 
 std::string describe(const BridgeIdentity& bridge) {
   std::string text = "bridge " + std::to_string(bridge.index) + " (" + bridge.ip;
@@ -107,31 +229,6 @@ std::string describe(const BridgeIdentity& bridge) {
 
 CliError noAnswer(const BridgeIdentity& bridge, std::string_view request) {
   return CliError(ExitCode::Device, describe(bridge) + " did not answer " + std::string(request));
-}
-
-ScannedSession::OpenSession::OpenSession(IWbuTalk& talk) : talk_(talk) {
-  if (talk_.OpenSession() != S_OK) throw CliError(ExitCode::Session, sessionFailure());
-}
-
-ScannedSession::ScannedSession(IWbuTalk& talk) : session_(talk) {
-  if (talk.Scan() != S_OK) {
-    throw CliError(ExitCode::Session, "the scan failed: the segment could not be read");
-  }
-  INT count = 0;
-  if (talk.GetDeviceCount(&count) != S_OK) {
-    throw CliError(ExitCode::Internal, "the component gave no device count");
-  }
-  for (INT index = 0; index < count; ++index) {
-    bridges_.push_back({
-        .index = index,
-        .ip = readText(talk, &IWbuTalk::GetIpAddressStr, index, "IP address"),
-        .mac = readText(talk, &IWbuTalk::GetMacAddressStr, index, "MAC address"),
-        .station = readText(talk, &IWbuTalk::GetStationName, index, "station name"),
-        .essid = readText(talk, &IWbuTalk::GetESSIDEx, index, "ESSID"),
-        .serial = readText(talk, &IWbuTalk::GetDeviceSerialNumber, index, "serial number"),
-        .firmware = readText(talk, &IWbuTalk::GetFirmwareVersion, index, "firmware version"),
-    });
-  }
 }
 
 const BridgeIdentity& selectBridge(const std::vector<BridgeIdentity>& bridges, std::string_view name) {
@@ -170,8 +267,17 @@ bool refusesPassword(IWbuTalk& talk, const BridgeIdentity& bridge, BSTR password
   return refused == 1;
 }
 
-AuthenticatedBridge::AuthenticatedBridge(IWbuTalk& talk, std::string_view name, const Secret& password)
-    : password_(password), session_(talk), bridge_(selectBridge(session_.bridges(), name)) {
+AuthenticatedBridge::AuthenticatedBridge(IWbuTalk& talk, const BridgeIdentity& bridge, const Secret& password)
+    : password_(password), bridge_(bridge) {
+  challenge(talk);
+}
+
+AuthenticatedBridge::AuthenticatedBridge(RunScan& scan, std::string_view name, const Secret& password)
+    : password_(password), bridge_(selectBridge(scan.bridges(), name)) {
+  challenge(scan.talk());
+}
+
+void AuthenticatedBridge::challenge(IWbuTalk& talk) const {
   if (refusesPassword(talk, bridge_, password_.get())) {
     throw CliError(ExitCode::Password, describe(bridge_) + " refused the password");
   }

@@ -1,7 +1,7 @@
 #pragma once
 
-// The bridges of one run: a session, a fresh scan, finding the bridge a command names, and
-// testing its password.
+// A bridge as a run's scan lists it, finding the one a BRIDGE argument names, and testing its
+// password.
 
 #include <ostream>
 #include <string>
@@ -31,31 +31,6 @@ std::string describe(const BridgeIdentity& bridge);
 // CliError(Device): "<bridge> did not answer <request>", for example "the request for its event log".
 CliError noAnswer(const BridgeIdentity& bridge, std::string_view request);
 
-// Opens a session and scans; the session closes when this goes. The component keeps its device
-// table only for the life of the process, so every run that names a bridge scans first.
-// Throws CliError(Session) when the session cannot be opened or the scan fails.
-class ScannedSession {
- public:
-  explicit ScannedSession(IWbuTalk& talk);
-
-  const std::vector<BridgeIdentity>& bridges() const { return bridges_; }
-
- private:
-  class OpenSession {
-   public:
-    explicit OpenSession(IWbuTalk& talk);
-    OpenSession(const OpenSession&) = delete;
-    OpenSession& operator=(const OpenSession&) = delete;
-    ~OpenSession() { talk_.CloseSession(); }
-
-   private:
-    IWbuTalk& talk_;
-  };
-
-  OpenSession session_;
-  std::vector<BridgeIdentity> bridges_;
-};
-
 // The one bridge that `name` (a BRIDGE argument) names, tried in this order:
 //   1. a serial number, ignoring case (first, because serial numbers can be all digits);
 //   2. all digits: an index of the scan;
@@ -64,27 +39,58 @@ class ScannedSession {
 // Throws CliError(NotFound) when no bridge or more than one matches, saying what was searched.
 const BridgeIdentity& selectBridge(const std::vector<BridgeIdentity>& bridges, std::string_view name);
 
+// A BRIDGE argument as commands take it: one of the forms above, or a comma-separated list of
+// such forms and of the selectors `all`, `essid=NAME` (exactly, case included, as the bridges hold
+// it) and `station=GLOB` (see matchesGlob).
+struct BridgeList {
+  std::vector<std::string> terms;
+
+  // One term that is no selector: the command works on one bridge, as it always has.
+  bool plain() const;
+};
+
+// Throws CliError(Usage) for an empty term ("0,,2"), an unknown selector ("mac=...") or a station
+// pattern that is none.
+BridgeList parseBridgeList(std::string_view argument);
+
+// The bridges the list names, each once and in the order of the scan, whatever the order of the
+// terms. Throws CliError(NotFound) for the first term that names no bridge, saying what was
+// searched; a plain form that names several throws as selectBridge does.
+std::vector<BridgeIdentity> selectBridges(const std::vector<BridgeIdentity>& bridges, const BridgeList& list);
+
+// Whether the whole of `text` matches the shell-style pattern: `*` any run of characters, `?` one
+// character, `[...]` one character of a set (with ranges such as `a-z`; `[!...]` or `[^...]`
+// one that is not), `\` takes the next character as it is. Case counts. Throws CliError(Usage)
+// for a pattern that is none (a range such as `[z-a]`).
+bool matchesGlob(std::string_view pattern, std::string_view text);
+
 // Whether the bridge refuses the password (ChallengePassword). A bridge that does not answer does
 // not refuse: its next request fails on its own.
 bool refusesPassword(IWbuTalk& talk, const BridgeIdentity& bridge, BSTR password);
 
-// The bridge a command names, from a fresh scan, once it has not refused the password. The
-// interface's other methods fail alike for a wrong password and a silent bridge; testing first
-// gives a wrong password its own message and exit code.
+class RunScan;
+
+// A bridge of the scan, once it has not refused the password. The interface's other methods fail
+// alike for a wrong password and a silent bridge; testing first gives a wrong password its own
+// message and exit code.
 class AuthenticatedBridge {
  public:
-  // Throws as ScannedSession and selectBridge do, CliError(Usage) for a password that is not
-  // UTF-8 (before any traffic), and CliError(Password) when the bridge refuses the password.
-  AuthenticatedBridge(IWbuTalk& talk, std::string_view name, const Secret& password);
+  // Throws CliError(Usage) for a password that is not UTF-8 (before any traffic), and
+  // CliError(Password) when the bridge refuses the password.
+  AuthenticatedBridge(IWbuTalk& talk, const BridgeIdentity& bridge, const Secret& password);
+  // The one bridge `name` names in the run's scan (scanning first when the run has not), as
+  // selectBridge finds it; throws as selectBridge does too.
+  AuthenticatedBridge(RunScan& scan, std::string_view name, const Secret& password);
 
   const BridgeIdentity& identity() const { return bridge_; }
   INT index() const { return bridge_.index; }
   BSTR password() const { return password_.get(); }
 
  private:
+  void challenge(IWbuTalk& talk) const;
+
   PasswordBstr password_;
-  ScannedSession session_;
-  const BridgeIdentity& bridge_;
+  BridgeIdentity bridge_;
 };
 
 // ResetWbu, and says on `out` that the bridge restarts, in words such as kRestartsForSettings.
@@ -98,6 +104,7 @@ inline constexpr std::string_view kRestartsForSettings =
 // For --help.
 inline constexpr const char* kBridgeHelp =
     "The bridge: an index of this run's scan, or its serial number, MAC address (any case, ':' or '-') or "
-    "IP address; a serial number wins over an index with the same digits";
+    "IP address; a serial number wins over an index with the same digits. Or several, in the order of the "
+    "scan: a comma-separated list of these and of the selectors all, essid=NAME and station=GLOB";
 
 }  // namespace wbu::cli

@@ -1,4 +1,4 @@
-#include "cli/bridges.h"
+#include "cli/bridge_loop.h"
 #include "cli/commands.h"
 #include "cli/output.h"
 
@@ -21,10 +21,16 @@ class ChannelsCommand final : public Command {
 
   void run(Context& context) override {
     IWbuTalk& talk = context.talk();
-    // Its answer tells a refused password apart by itself: no ChallengePassword needed.
-    const PasswordBstr password(password_.obtain(context.io.prompt, passwordQuestion(bridge_)));
-    const ScannedSession session(talk);
-    const BridgeIdentity& bridge = selectBridge(session.bridges(), bridge_);
+    BridgeTargets targets(context, bridge_);
+    BridgePasswords passwords(context, password_, targets);
+    targets.forEach(json_, [&](const BridgeIdentity& bridge, BridgeOutput& output) {
+      // Its answer tells a refused password apart by itself: no ChallengePassword needed.
+      show(output, read(talk, bridge, PasswordBstr(passwords.of(bridge))));
+    });
+  }
+
+ private:
+  static INT read(IWbuTalk& talk, const BridgeIdentity& bridge, const PasswordBstr& password) {
     INT map = 0;
     INT outcome = kNoAnswer;
     if (talk.GetSupportedChannelMap(bridge.index, password.get(), &map, &outcome) != S_OK) {
@@ -39,7 +45,10 @@ class ChannelsCommand final : public Command {
       throw CliError(ExitCode::Refused, describe(bridge) + " refused the request for its channels (status " +
                                             std::to_string(outcome) + ")");
     }
+    return map;
+  }
 
+  void show(BridgeOutput& output, INT map) const {
     std::vector<int> channels;
     for (int channel = 1; channel <= kChannels; ++channel) {
       if ((map & (1 << (channel - 1))) != 0) channels.push_back(channel);
@@ -48,15 +57,14 @@ class ChannelsCommand final : public Command {
       Json object = Json::object();
       object["map"] = map;
       object["channels"] = channels;
-      writeJson(context.io.out, object);
+      output.json(object);
       return;
     }
     std::string line;
     for (const int channel : channels) line += (line.empty() ? "" : " ") + std::to_string(channel);
-    context.io.out << (line.empty() ? "none" : line) << '\n';
+    output.out << (line.empty() ? "none" : line) << '\n';
   }
 
- private:
   std::string bridge_;
   PasswordArguments password_;
   bool json_ = false;

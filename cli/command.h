@@ -5,6 +5,7 @@
 
 #include <CLI/CLI.hpp>
 #include <functional>
+#include <istream>
 #include <memory>
 #include <optional>
 #include <ostream>
@@ -14,6 +15,7 @@
 
 #include "cli/console.h"
 #include "cli/password.h"
+#include "cli/run_scan.h"
 #include "component/iwbutalk.h"
 
 namespace wbu::cli {
@@ -28,14 +30,19 @@ struct Io {
   std::function<std::unique_ptr<Pacer>()> pace;
   // Whether out is a terminal, where progress can redraw its line.
   bool terminal;
+  // Standard input, where `wbu batch -` reads its lines.
+  std::istream& in;
 };
-
-// Hands out the component; called only by commands that talk to bridges.
-using TalkProvider = std::function<IWbuTalk&()>;
 
 struct Context {
   Io& io;
   TalkProvider talk;
+  // The run's session and scan, which every command that names a bridge goes through.
+  RunScan& scan;
+  // Whether the command is a line of a batch, which cannot hold another batch.
+  bool inBatch = false;
+  // Set when the command ran over a list or a selector, whose JSON comes a bridge a line.
+  bool listed = false;
 };
 
 class Command {
@@ -71,6 +78,8 @@ class PasswordArguments {
   void declare(CLI::App& command);
   // The password from the file, WBU_PASSWORD or the prompt; see obtainPassword().
   Secret obtain(SecretPrompt& prompt, std::string_view question) const;
+  // The password from the file or WBU_PASSWORD, nothing without either; see unattendedPassword().
+  std::optional<Secret> unattended() const;
 
  private:
   std::optional<std::string> file_;

@@ -33,6 +33,7 @@ std::span<const CommandEntry> commandTable() {
       {"image", "Build a firmware image file from a manifest, or show what one holds", &makeImageCommand},
       {"doctor", "Tell why a bridge is not found: endpoint, host port, interfaces, route, every answer",
        &makeDoctorCommand},
+      {"batch", "Run commands from a file, one a line, on one scan", &makeBatchCommand},
   }};
   return kCommands;
 }
@@ -58,14 +59,19 @@ void PasswordArguments::declare(CLI::App& command) {
   command.add_option("--password", plain_)->group("");
 }
 
-Secret PasswordArguments::obtain(SecretPrompt& prompt, std::string_view question) const {
+std::optional<Secret> PasswordArguments::unattended() const {
   if (plain_) {
     throw CliError(ExitCode::Usage,
                    "--password is not accepted, since a command line shows in the process list: use "
                    "--password-file FILE or WBU_PASSWORD");
   }
-  return obtainPassword(file_ ? std::optional<std::filesystem::path>(pathFromUtf8(*file_)) : std::nullopt,
-                        prompt, question);
+  return unattendedPassword(file_ ? std::optional<std::filesystem::path>(pathFromUtf8(*file_))
+                                  : std::nullopt);
+}
+
+Secret PasswordArguments::obtain(SecretPrompt& prompt, std::string_view question) const {
+  if (std::optional<Secret> password = unattended()) return std::move(*password);
+  return askPassword(prompt, question);
 }
 
 }  // namespace wbu::cli

@@ -25,5 +25,6 @@ std::unique_ptr<Command> makeRssiCommand();
 std::unique_ptr<Command> makeUpgradeCommand();
 std::unique_ptr<Command> makeImageCommand();
 std::unique_ptr<Command> makeDoctorCommand();
+std::unique_ptr<Command> makeBatchCommand();
 
 }  // namespace wbu::cli

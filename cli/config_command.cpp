@@ -168,7 +168,7 @@ class ConfigCommand final : public Command {
   void save(Context& context) const {
     IWbuTalk& talk = context.talk();
     const Secret password = password_.obtain(context.io.prompt, passwordQuestion(bridge_));
-    const AuthenticatedBridge bridge(talk, bridge_, password);
+    const AuthenticatedBridge bridge(context.scan, bridge_, password);
     ReadBridge read(talk, bridge, password);
     // What the dialog would write if it were opened on the bridge and its Write tool chosen.
     manager::ConfigControls controls;
@@ -192,7 +192,7 @@ class ConfigCommand final : public Command {
     }
     IWbuTalk& talk = context.talk();
     const Secret password = password_.obtain(context.io.prompt, passwordQuestion(bridge_));
-    const AuthenticatedBridge bridge(talk, bridge_, password);
+    const AuthenticatedBridge bridge(context.scan, bridge_, password);
     ReadBridge read(talk, bridge, password);
     const DeviceSettings& record = read.record();
 

@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 namespace wbu::cli {
 
@@ -19,8 +20,13 @@ enum class ExitCode : int {
   Cancelled = 9,       // the person at the terminal did not confirm, or Ctrl-C stopped an upgrade
   Image = 10,          // an image or manifest is missing, unreadable, invalid or damaged
   NotApplicable = 11,  // the image holds nothing for the bridge
-  Findings = 12,  // wbu doctor found a problem: no way out for the broadcast, no bridge, a dropped answer
+  SomeFailed = 12,     // some bridges of a list, or some lines of a batch, failed; the others succeeded
+  Findings = 13,       // wbu doctor found a problem: no way out for the broadcast, no bridge, a dropped answer
 };
+
+// The code's name in JSON ("not-found") and a few words for summaries ("bridge not found").
+std::string_view exitCodeName(ExitCode code);
+std::string_view exitCodeMeaning(ExitCode code);
 
 // A failure that ends the run: its exit status and the one line shown on standard error.
 class CliError : public std::runtime_error {

@@ -1,7 +1,7 @@
 #include <algorithm>
 #include <optional>
 
-#include "cli/bridges.h"
+#include "cli/bridge_loop.h"
 #include "cli/commands.h"
 #include "cli/output.h"
 #include "cli/value_table.h"
@@ -30,29 +30,31 @@ class GetCommand final : public Command {
   void run(Context& context) override {
     const std::vector<Item> items = requested();
     IWbuTalk& talk = context.talk();
-    const AuthenticatedBridge bridge(talk, bridge_,
-                                     password_.obtain(context.io.prompt, passwordQuestion(bridge_)));
-
-    // Hidden keys are not even read: they never reach this process.
-    std::vector<std::optional<std::string>> values;
-    for (const Item& item : items) {
-      values.push_back(item.value->isKey() && !showKeys_ ? std::nullopt
-                                                         : std::optional(item.value->read(talk, bridge)));
-    }
-
-    if (json_) {
-      Json object = Json::object();
-      for (std::size_t i = 0; i < items.size(); ++i) {
-        object[items[i].label] = values[i] ? Json(*values[i]) : Json(nullptr);
+    BridgeTargets targets(context, bridge_);
+    BridgePasswords passwords(context, password_, targets);
+    targets.forEach(json_, [&](const BridgeIdentity& identity, BridgeOutput& output) {
+      const AuthenticatedBridge bridge(talk, identity, passwords.of(identity));
+      // Hidden keys are not even read: they never reach this process.
+      std::vector<std::optional<std::string>> values;
+      for (const Item& item : items) {
+        values.push_back(item.value->isKey() && !showKeys_ ? std::nullopt
+                                                           : std::optional(item.value->read(talk, bridge)));
       }
-      writeJson(context.io.out, object);
-      return;
-    }
-    Table table;
-    for (std::size_t i = 0; i < items.size(); ++i) {
-      table.addRow({items[i].label, values[i].value_or(kHiddenKey)});
-    }
-    table.write(context.io.out);
+
+      if (json_) {
+        Json object = Json::object();
+        for (std::size_t i = 0; i < items.size(); ++i) {
+          object[items[i].label] = values[i] ? Json(*values[i]) : Json(nullptr);
+        }
+        output.json(object);
+        return;
+      }
+      Table table;
+      for (std::size_t i = 0; i < items.size(); ++i) {
+        table.addRow({items[i].label, values[i].value_or(kHiddenKey)});
+      }
+      table.write(output.out);
+    });
   }
 
  private:

@@ -2,7 +2,7 @@
 #include <iomanip>
 #include <sstream>
 
-#include "cli/bridges.h"
+#include "cli/bridge_loop.h"
 #include "cli/commands.h"
 #include "cli/component_upgrade.h"
 #include "cli/identity_output.h"
@@ -314,13 +314,26 @@ class ImageCommand final : public Command {
       throw CliError(ExitCode::Image, name + ": " + faults.front());
 
     // A bridge is asked only about an image it could take.
-    std::optional<BridgeSelection> bridge;
-    if (bridge_ && faults.empty()) bridge = askBridge(context, inspection);
+    if (bridge_ && faults.empty()) {
+      IWbuTalk& talk = context.talk();
+      BridgeTargets targets(context, *bridge_);
+      BridgePasswords passwords(context, password_, targets);
+      targets.forEach(json_, [&](const BridgeIdentity& identity, BridgeOutput& output) {
+        const AuthenticatedBridge access(talk, identity, passwords.of(identity));
+        const std::optional<BridgeSelection> bridge = askBridge(talk, access, inspection);
+        if (json_) {
+          output.json(inspectionJson(name, inspection, device, bridge));
+        } else {
+          writeText(output.out, name, inspection, device, bridge);
+        }
+      });
+      return;
+    }
 
     if (json_) {
-      writeJson(context.io.out, inspectionJson(name, inspection, device, bridge));
+      writeJson(context.io.out, inspectionJson(name, inspection, device, std::nullopt));
     } else {
-      writeText(context.io.out, name, inspection, device, bridge);
+      writeText(context.io.out, name, inspection, device, std::nullopt);
     }
     if (!faults.empty()) {
       throw CliError(ExitCode::Image,
@@ -329,10 +342,8 @@ class ImageCommand final : public Command {
     }
   }
 
-  BridgeSelection askBridge(Context& context, const ImageInspection& inspection) const {
-    IWbuTalk& talk = context.talk();
-    const AuthenticatedBridge bridge(talk, *bridge_,
-                                     password_.obtain(context.io.prompt, passwordQuestion(*bridge_)));
+  BridgeSelection askBridge(IWbuTalk& talk, const AuthenticatedBridge& bridge,
+                            const ImageInspection& inspection) const {
     ComponentUpgrade upgrade(talk, bridge);
     const ComponentUpgrade::Prepared prepared = upgrade.prepare(pathFromUtf8(image_));
     BridgeSelection selection{bridge.identity(), {}};

@@ -1,4 +1,4 @@
-#include "cli/bridges.h"
+#include "cli/bridge_loop.h"
 #include "cli/commands.h"
 #include "cli/identity_output.h"
 
@@ -13,13 +13,14 @@ class InfoCommand final : public Command {
   }
 
   void run(Context& context) override {
-    const ScannedSession session(context.talk());
-    const BridgeIdentity& bridge = selectBridge(session.bridges(), bridge_);
-    if (json_) {
-      writeJson(context.io.out, identityJson(bridge));
-    } else {
-      writeIdentity(context.io.out, bridge);
-    }
+    BridgeTargets targets(context, bridge_);
+    targets.forEach(json_, [this](const BridgeIdentity& bridge, BridgeOutput& output) {
+      if (json_) {
+        output.json(identityJson(bridge));
+      } else {
+        writeIdentity(output.out, bridge);
+      }
+    });
   }
 
  private:

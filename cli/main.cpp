@@ -17,7 +17,8 @@ int main(int argc, char** argv) {
       prompt,
       confirmation,
       []() -> std::unique_ptr<wbu::cli::Pacer> { return std::make_unique<wbu::cli::InterruptPacer>(); },
-      platform::isTerminal(platform::kStandardOutput)};
+      platform::isTerminal(platform::kStandardOutput),
+      std::cin};
   wbu::cli::ActivatedTalk component;
   return wbu::cli::run(platform::utf8Arguments(argc, argv), io,
                        [&component]() -> wbu::IWbuTalk& { return component.get(); });

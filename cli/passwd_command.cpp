@@ -1,6 +1,5 @@
-#include "cli/bridges.h"
+#include "cli/bridge_loop.h"
 #include "cli/commands.h"
-#include "cli/text.h"
 
 namespace wbu::cli {
 namespace {
@@ -20,29 +19,38 @@ class PasswdCommand final : public Command {
   void run(Context& context) override {
     IWbuTalk& talk = context.talk();
     SecretPrompt& prompt = context.io.prompt;
-    // Every question comes before the scan, so the person at the terminal answers them in one go.
-    const Secret current =
-        password_.obtain(prompt, "Current password for bridge " + printable(bridge_) + ": ");
+    BridgeTargets targets(context, bridge_);
+    // The questions for one bridge come before the scan, so the person at the terminal answers
+    // them in one go; the current passwords of many are asked bridge by bridge.
+    BridgePasswords currentPasswords(context, password_, targets, "Current password for ");
     const Secret chosen = newFile_ ? readPasswordFile(*newFile_) : askTwice(prompt);
-    if (chosen.reveal() == current.reveal()) {
-      throw CliError(ExitCode::Usage, "the new password is the current one; nothing changed");
-    }
     const PasswordBstr newPassword(chosen);
-    const AuthenticatedBridge bridge(talk, bridge_, current);
+    if (const Secret* current = currentPasswords.known()) differ(chosen, *current);
+    targets.forEach(false, [&](const BridgeIdentity& identity, BridgeOutput& output) {
+      const Secret& current = currentPasswords.of(identity);
+      differ(chosen, current);
+      const AuthenticatedBridge bridge(talk, identity, current);
 
-    // The answer to the change alone does not settle it: a lost answer may hide a change that
-    // took place. Whether the bridge now takes the new password does.
-    const bool acknowledged =
-        talk.ChangePassword(newPassword.get(), bridge.password(), bridge.index()) == S_OK;
-    if (refusesPassword(talk, bridge.identity(), newPassword.get())) {
-      throw CliError(ExitCode::Refused,
-                     describe(bridge.identity()) + " refused the new password and keeps the current one");
-    }
-    if (!acknowledged) throw noAnswer(bridge.identity(), "the request to change its password");
-    context.io.out << describe(bridge.identity()) << " takes the new password from now on\n";
+      // The answer to the change alone does not settle it: a lost answer may hide a change that
+      // took place. Whether the bridge now takes the new password does.
+      const bool acknowledged =
+          talk.ChangePassword(newPassword.get(), bridge.password(), bridge.index()) == S_OK;
+      if (refusesPassword(talk, bridge.identity(), newPassword.get())) {
+        throw CliError(ExitCode::Refused,
+                       describe(bridge.identity()) + " refused the new password and keeps the current one");
+      }
+      if (!acknowledged) throw noAnswer(bridge.identity(), "the request to change its password");
+      output.out << describe(bridge.identity()) << " takes the new password from now on\n";
+    });
   }
 
  private:
+  static void differ(const Secret& chosen, const Secret& current) {
+    if (chosen.reveal() == current.reveal()) {
+      throw CliError(ExitCode::Usage, "the new password is the current one; nothing changed");
+    }
+  }
+
   static Secret askTwice(SecretPrompt& prompt) {
     std::optional<Secret> first = prompt.ask("New password: ");
     std::optional<Secret> second = first ? prompt.ask("New password again: ") : std::nullopt;

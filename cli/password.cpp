@@ -68,14 +68,23 @@ std::optional<Secret> TerminalPrompt::ask(std::string_view question) {
   return secret;
 }
 
-Secret obtainPassword(const std::optional<std::filesystem::path>& passwordFile, SecretPrompt& prompt,
-                      std::string_view question) {
+std::optional<Secret> unattendedPassword(const std::optional<std::filesystem::path>& passwordFile) {
   if (passwordFile) return readPasswordFile(*passwordFile);
   if (const char* fromEnvironment = std::getenv(kPasswordVariable)) return Secret(fromEnvironment);
+  return std::nullopt;
+}
+
+Secret askPassword(SecretPrompt& prompt, std::string_view question) {
   if (std::optional<Secret> typed = prompt.ask(question)) return std::move(*typed);
   throw CliError(
       ExitCode::Usage,
       "no password: give --password-file FILE or set WBU_PASSWORD, or run on a terminal to be asked");
+}
+
+Secret obtainPassword(const std::optional<std::filesystem::path>& passwordFile, SecretPrompt& prompt,
+                      std::string_view question) {
+  if (std::optional<Secret> unattended = unattendedPassword(passwordFile)) return std::move(*unattended);
+  return askPassword(prompt, question);
 }
 
 }  // namespace wbu::cli

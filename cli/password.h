@@ -71,8 +71,15 @@ Secret readPasswordFile(const std::filesystem::path& file);
 
 inline constexpr const char* kPasswordVariable = "WBU_PASSWORD";
 
-// The first source that has a password: the first line of passwordFile (without its line end),
-// then the environment variable WBU_PASSWORD (even when empty), then the prompt. Throws
+// The sources that need nobody at the terminal: the first line of passwordFile (without its line
+// end), then the environment variable WBU_PASSWORD (even when empty); nothing when neither is
+// given. Throws CliError(Usage) when the file cannot be read.
+std::optional<Secret> unattendedPassword(const std::optional<std::filesystem::path>& passwordFile);
+
+// The prompt's answer. Throws CliError(Usage) when there is no terminal to ask on.
+Secret askPassword(SecretPrompt& prompt, std::string_view question);
+
+// The first source that has a password: unattendedPassword(), then the prompt. Throws
 // CliError(Usage) when the file cannot be read or no source gives a password.
 Secret obtainPassword(const std::optional<std::filesystem::path>& passwordFile, SecretPrompt& prompt,
                       std::string_view question);

@@ -1,4 +1,4 @@
-#include "cli/bridges.h"
+#include "cli/bridge_loop.h"
 #include "cli/commands.h"
 
 namespace wbu::cli {
@@ -13,9 +13,12 @@ class ResetCommand final : public Command {
 
   void run(Context& context) override {
     IWbuTalk& talk = context.talk();
-    const AuthenticatedBridge bridge(talk, bridge_,
-                                     password_.obtain(context.io.prompt, passwordQuestion(bridge_)));
-    restart(talk, bridge, context.io.out, kRestartsForSettings);
+    BridgeTargets targets(context, bridge_);
+    BridgePasswords passwords(context, password_, targets);
+    targets.forEach(false, [&](const BridgeIdentity& identity, BridgeOutput& output) {
+      const AuthenticatedBridge bridge(talk, identity, passwords.of(identity));
+      restart(talk, bridge, output.out, kRestartsForSettings);
+    });
   }
 
  private:

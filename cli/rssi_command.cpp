@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <optional>
 
-#include "cli/bridges.h"
+#include "cli/bridge_loop.h"
 #include "cli/commands.h"
 #include "cli/output.h"
 #include "cli/text.h"
@@ -110,11 +110,22 @@ class RssiCommand final : public Command {
   }
 
   void run(Context& context) override {
+    BridgeTargets targets(context, bridge_);
+    if ((watch_ || csv_) && targets.many()) {
+      throw CliError(ExitCode::Usage, std::string(watch_ ? "--watch" : "--csv") +
+                                          " follows one bridge: give one BRIDGE, not a list or a selector");
+    }
     std::optional<CsvLog> log;
     if (csv_) log.emplace(*csv_);
     IWbuTalk& talk = context.talk();
-    const ScannedSession session(talk);
-    const BridgeIdentity& bridge = selectBridge(session.bridges(), bridge_);
+    targets.forEach(json_, [&](const BridgeIdentity& bridge, BridgeOutput& output) {
+      gather(context, talk, bridge, output, log ? &*log : nullptr);
+    });
+  }
+
+ private:
+  void gather(Context& context, IWbuTalk& talk, const BridgeIdentity& bridge, BridgeOutput& output,
+              CsvLog* log) const {
     // Started before the statistics are, so that no Ctrl-C can leave them switched on; even a
     // single reading waits a period for the bridge to gather.
     const std::unique_ptr<Pacer> pacer = context.io.pace();
@@ -133,7 +144,7 @@ class RssiCommand final : public Command {
                                    &statistics.window.average, &statistics.window.max, &outcome));
         expect(outcome, bridge, "the request for its signal statistics");
         if (log) log->append(std::chrono::system_clock::now(), statistics);
-        show(context.io.out, statistics);
+        show(output, statistics);
         more = watch_;
       }
     } catch (const CliError&) {
@@ -145,7 +156,6 @@ class RssiCommand final : public Command {
     expect(outcome, bridge, "the request to stop its signal statistics");
   }
 
- private:
   // The methods fail only for an index the component does not know.
   static void call(HRESULT result) {
     if (result != S_OK) {
@@ -171,17 +181,16 @@ class RssiCommand final : public Command {
   }
 
   // One line each time, so that a watch reads as a log (JSON: one object a line).
-  void show(std::ostream& out, const Statistics& statistics) const {
+  void show(BridgeOutput& output, const Statistics& statistics) const {
     if (json_) {
-      const Json object{{"last", statistics.last},
-                        {"window", levelsJson(statistics.window)},
-                        {"long-term", levelsJson(statistics.longTerm)}};
-      out << object.dump() << '\n';
+      output.jsonLine(Json{{"last", statistics.last},
+                           {"window", levelsJson(statistics.window)},
+                           {"long-term", levelsJson(statistics.longTerm)}});
     } else {
-      out << "last " << statistics.last << "  window " << levelsText(statistics.window) << "  long-term "
-          << levelsText(statistics.longTerm) << '\n';
+      output.out << "last " << statistics.last << "  window " << levelsText(statistics.window)
+                 << "  long-term " << levelsText(statistics.longTerm) << '\n';
     }
-    out << std::flush;
+    output.out << std::flush;
   }
 
   std::string bridge_;

@@ -10,8 +10,7 @@ class ScanCommand final : public Command {
   void declare(CLI::App& command) override { addJsonFlag(command, json_); }
 
   void run(Context& context) override {
-    const ScannedSession session(context.talk());
-    const auto& bridges = session.bridges();
+    const auto& bridges = context.scan.bridges();
     std::ostream& out = context.io.out;
     if (json_) {
       Json list = Json::array();

@@ -1,6 +1,6 @@
 #include <algorithm>
 
-#include "cli/bridges.h"
+#include "cli/bridge_loop.h"
 #include "cli/commands.h"
 #include "cli/output.h"
 #include "cli/text.h"
@@ -32,34 +32,12 @@ class SetCommand final : public Command {
   void run(Context& context) override {
     const std::vector<Change> changes = requested();
     IWbuTalk& talk = context.talk();
-    const AuthenticatedBridge bridge(talk, bridge_,
-                                     password_.obtain(context.io.prompt, passwordQuestion(bridge_)));
-
-    std::vector<std::string> current;
-    for (const Change& change : changes) current.push_back(change.value->read(talk, bridge));
-
-    Table report;
-    std::string written;
-    for (std::size_t i = 0; i < changes.size(); ++i) {
-      const Change& change = changes[i];
-      const bool differs = current[i] != change.text;
-      if (differs && !change.value->write(talk, bridge, change.wide)) {
-        throw CliError(ExitCode::Refused,
-                       describe(bridge.identity()) + " refused the new " + change.value->describe() + "; " +
-                           (written.empty() ? "nothing was written" : "written before it: " + written) +
-                           "; the bridge was not restarted");
-      }
-      if (differs) written += (written.empty() ? "" : ", ") + std::string(change.label);
-      report.addRow({std::string(change.label), outcome(*change.value, current[i], change.text, differs)});
-    }
-    report.write(context.io.out);
-
-    if (noReset_) {
-      context.io.out << describe(bridge.identity())
-                     << " was not restarted (--no-reset): it takes new network settings at its next start\n";
-      return;
-    }
-    restart(talk, bridge, context.io.out, kRestartsForSettings);
+    BridgeTargets targets(context, bridge_);
+    BridgePasswords passwords(context, password_, targets);
+    targets.forEach(false, [&](const BridgeIdentity& identity, BridgeOutput& output) {
+      const AuthenticatedBridge bridge(talk, identity, passwords.of(identity));
+      change(talk, bridge, changes, output.out);
+    });
   }
 
  private:
@@ -107,6 +85,35 @@ class SetCommand final : public Command {
       throw CliError(ExitCode::Usage, "nothing to set: give NAME=VALUE or --path PATH=VALUE");
     }
     return changes;
+  }
+
+  void change(IWbuTalk& talk, const AuthenticatedBridge& bridge, const std::vector<Change>& changes,
+              std::ostream& out) const {
+    std::vector<std::string> current;
+    for (const Change& change : changes) current.push_back(change.value->read(talk, bridge));
+
+    Table report;
+    std::string written;
+    for (std::size_t i = 0; i < changes.size(); ++i) {
+      const Change& change = changes[i];
+      const bool differs = current[i] != change.text;
+      if (differs && !change.value->write(talk, bridge, change.wide)) {
+        throw CliError(ExitCode::Refused,
+                       describe(bridge.identity()) + " refused the new " + change.value->describe() + "; " +
+                           (written.empty() ? "nothing was written" : "written before it: " + written) +
+                           "; the bridge was not restarted");
+      }
+      if (differs) written += (written.empty() ? "" : ", ") + std::string(change.label);
+      report.addRow({std::string(change.label), outcome(*change.value, current[i], change.text, differs)});
+    }
+    report.write(out);
+
+    if (noReset_) {
+      out << describe(bridge.identity())
+          << " was not restarted (--no-reset): it takes new network settings at its next start\n";
+      return;
+    }
+    restart(talk, bridge, out, kRestartsForSettings);
   }
 
   // A WEP key's old and new text stay off the screen.

@@ -1,4 +1,4 @@
-#include "cli/bridges.h"
+#include "cli/bridge_loop.h"
 #include "cli/commands.h"
 #include "cli/text.h"
 #include "com/bstr.h"
@@ -26,18 +26,19 @@ class TextCommand final : public Command {
 
   void run(Context& context) override {
     IWbuTalk& talk = context.talk();
-    const ScannedSession session(talk);
-    const BridgeIdentity& bridge = selectBridge(session.bridges(), bridge_);
-    com::Bstr text;
-    if ((talk.*read_)(text.out(), bridge.index) != S_OK) {
-      throw noAnswer(bridge, "the request for its " + what_);
-    }
-    const std::string lines = printableLines(utf8FromUtf16(text.view()));
-    context.io.out << lines << (lines.empty() || lines.back() == '\n' ? "" : "\n") << std::flush;
-    if (!clearing_) return;
-    if ((talk.*clear_)(bridge.index) != S_OK) throw noAnswer(bridge, "the request to clear its " + what_);
-    // Not on standard output, which holds the log alone.
-    context.io.err << "cleared the " << what_ << " of " << describe(bridge) << '\n';
+    BridgeTargets targets(context, bridge_);
+    targets.forEach(false, [&](const BridgeIdentity& bridge, BridgeOutput& output) {
+      com::Bstr text;
+      if ((talk.*read_)(text.out(), bridge.index) != S_OK) {
+        throw noAnswer(bridge, "the request for its " + what_);
+      }
+      const std::string lines = printableLines(utf8FromUtf16(text.view()));
+      output.out << lines << (lines.empty() || lines.back() == '\n' ? "" : "\n") << std::flush;
+      if (!clearing_) return;
+      if ((talk.*clear_)(bridge.index) != S_OK) throw noAnswer(bridge, "the request to clear its " + what_);
+      // Not on standard output, which holds the log alone.
+      context.io.err << "cleared the " << what_ << " of " << describe(bridge) << '\n';
+    });
   }
 
  private:

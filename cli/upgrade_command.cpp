@@ -70,7 +70,7 @@ class UpgradeCommand final : public Command {
     }
 
     IWbuTalk& talk = context.talk();
-    const AuthenticatedBridge bridge(talk, bridge_,
+    const AuthenticatedBridge bridge(context.scan, bridge_,
                                      password_.obtain(context.io.prompt, passwordQuestion(bridge_)));
     const std::string name = describe(bridge.identity());
     context.io.out << "Do not switch " << name << " off until its upgrade has finished.\n" << std::flush;

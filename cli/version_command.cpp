@@ -1,4 +1,4 @@
-#include "cli/bridges.h"
+#include "cli/bridge_loop.h"
 #include "cli/commands.h"
 #include "cli/error.h"
 #include "cli/output.h"
@@ -18,25 +18,27 @@ class VersionCommand final : public Command {
   void run(Context& context) override {
     // The component first: without it there is no point in asking for a password.
     IWbuTalk& talk = context.talk();
-    const AuthenticatedBridge access(talk, bridge_,
-                                     password_.obtain(context.io.prompt, passwordQuestion(bridge_)));
-    const BridgeIdentity& bridge = access.identity();
-    com::Bstr version;
-    if (talk.GetFirmwareVersionEx(version.out(), access.password(), bridge.index) != S_OK) {
-      throw noAnswer(bridge, "the request for its firmware version");
-    }
-    const std::string firmware = utf8FromUtf16(version.view());
-    if (json_) {
-      Json object = Json::object();
-      object["index"] = bridge.index;
-      object["ip"] = bridge.ip;
-      object["mac"] = bridge.mac;
-      object["serial"] = bridge.serial;
-      object["firmware"] = firmware;
-      writeJson(context.io.out, object);
-    } else {
-      context.io.out << printable(firmware) << '\n';
-    }
+    BridgeTargets targets(context, bridge_);
+    BridgePasswords passwords(context, password_, targets);
+    targets.forEach(json_, [&](const BridgeIdentity& bridge, BridgeOutput& output) {
+      const AuthenticatedBridge access(talk, bridge, passwords.of(bridge));
+      com::Bstr version;
+      if (talk.GetFirmwareVersionEx(version.out(), access.password(), bridge.index) != S_OK) {
+        throw noAnswer(bridge, "the request for its firmware version");
+      }
+      const std::string firmware = utf8FromUtf16(version.view());
+      if (json_) {
+        Json object = Json::object();
+        object["index"] = bridge.index;
+        object["ip"] = bridge.ip;
+        object["mac"] = bridge.mac;
+        object["serial"] = bridge.serial;
+        object["firmware"] = firmware;
+        output.json(object);
+      } else {
+        output.out << printable(firmware) << '\n';
+      }
+    });
   }
 
  private:

@@ -153,7 +153,8 @@ class CliFixture : public TalkFixture {
                prompt,
                confirmation,
                [this]() -> std::unique_ptr<cli::Pacer> { return std::make_unique<FakePacer>(pacing); },
-               terminal};
+               terminal,
+               input};
     const int status = cli::run(std::move(arguments), io, [this]() -> IWbuTalk& { return *talk; });
     return {status, out.str(), err.str()};
   }
@@ -162,6 +163,7 @@ class CliFixture : public TalkFixture {
   FakeConfirmation confirmation;
   PacingScript pacing;
   bool terminal = false;           // whether out stands for a terminal
+  std::istringstream input;        // standard input
   ScriptedBridge* mast = nullptr;  // set by addTwoBridges()
   ScriptedBridge* roof = nullptr;
 

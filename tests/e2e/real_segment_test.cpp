@@ -488,7 +488,7 @@ TEST_F(RealSegment, DoctorNamesTheProcessThatHoldsTheHostPort) {
 TEST_F(RealSegment, DoctorListsEveryAnswerWithTheLibrarysVerdict) {
   auto simulator = startSimulator(writeSegment(kSegment, "segment.json"));
   const Run text = wbu({"doctor"});
-  EXPECT_EQ(text.exitCode, 12) << text.errors;
+  EXPECT_EQ(text.exitCode, 13) << text.errors;
   EXPECT_EQ(text.errors, "wbu: the doctor found 1 problem; see the advice above\n");
   EXPECT_THAT(text.output, HasSubstr("ok       host port     UDP port " + hostPort + " is free"));
   EXPECT_THAT(text.output, HasSubstr("ok       route         127.255.255.255 lies in the network of lo"));
@@ -505,7 +505,7 @@ TEST_F(RealSegment, DoctorListsEveryAnswerWithTheLibrarysVerdict) {
                            "only [^\n]+\n(.|\n)*"));
 
   const Run run = wbu({"doctor", "--json"});
-  EXPECT_EQ(run.exitCode, 12);
+  EXPECT_EQ(run.exitCode, 13);
   const json report = json::parse(run.output);
   std::map<std::string, std::string> verdicts;  // by IP address
   for (const json& answer : report.at("answers")) {
@@ -543,12 +543,12 @@ TEST_F(RealSegment, DoctorNamesAnswersOfAnUnknownFormCutShortOrRepeated) {
                 {"--flip-byte", "45"},
                 {"unknown form"},
                 "data length 115; the library reads 90, 108 and 140",
-                12},
+                13},
            Case{"cut to 150 bytes",
                 {"--truncate", "150"},
                 {"cut short"},
                 "150 bytes, too few for the data length 140",
-                12},
+                13},
            Case{"every answer twice",
                 {"--duplicate"},
                 {"accepted", "id already seen"},
@@ -586,6 +586,91 @@ TEST_F(RealSegment, DoctorStopsAtAMalformedEndpoint) {
                 "                       -> set it as BROADCAST_ADDRESS:HOST_PORT:BRIDGE_PORT, for example "
                 "127.255.255.255:20035:20036, or unset it for the protocol's own endpoint\n");
   EXPECT_EQ(run.errors, "wbu: WBU_ENDPOINT is malformed; the doctor stops there\n");
+}
+
+// Three bridges for lists: two of the ESSID "campus", one of which refuses to give its channel.
+const json kFleet = {
+    {"seed", 11},
+    {"bridges",
+     {{{"ip", "10.0.0.20"}, {"station", "north tower"}, {"essid", "campus"}, {"password", "forklift"}},
+      {{"ip", "10.0.0.3"},
+       {"station", "south tower"},
+       {"essid", "campus"},
+       {"password", "forklift"},
+       {"faults", {{"paths", {{{"path", "lan0/hardware/channel"}, {"read", 5}}}}}}},
+      {{"ip", "10.0.0.7"}, {"station", "warehouse"}, {"essid", "depot"}, {"password", "forklift"}}}}};
+
+TEST_F(RealSegment, ASelectorPicksItsBridgesAndOneThatRefusesDoesNotStopTheOther) {
+  auto simulator = startSimulator(writeSegment(kFleet, "fleet.json"));
+  const Run run = wbu({"get", "essid=campus", "channel", "--json"}, {{"WBU_PASSWORD", "forklift"}});
+  EXPECT_EQ(run.exitCode, 12) << run.errors;
+  std::vector<json> lines;
+  std::istringstream in(run.output);
+  for (std::string line; std::getline(in, line);) lines.push_back(json::parse(line));
+  ASSERT_EQ(lines.size(), 2u) << run.output;
+  EXPECT_EQ(addressesOf(lines), (std::vector<std::string>{"10.0.0.3", "10.0.0.20"}));
+  EXPECT_EQ(lines[0].at("error").at("code"), "device");
+  EXPECT_EQ(lines[1].at("result").at("channel"), "1");
+  EXPECT_THAT(run.errors,
+              MatchesRegex("wbu: 1 of 2 bridges failed: bridge 0 \\(10\\.0\\.0\\.3, serial [0-9A-Z]+\\): "
+                           "did not answer\n"));
+}
+
+// The same command lines, run one by one and as one batch: the same output under each line's
+// heading, the same errors, and one scan instead of one a line.
+TEST_F(RealSegment, ABatchGivesWhatTheSameCommandsGiveOneByOne) {
+  auto simulator = startSimulator(writeSegment(kFleet, "fleet.json"), {"--verbose"});
+  // What the bridges heard of the scans, as wbusim logs each discovery request.
+  const auto discoveries = [&simulator] {
+    const std::string heard = simulator->output();
+    std::size_t count = 0;
+    for (std::size_t at = heard.find("KIND_DISCOVERY"); at != std::string::npos;
+         at = heard.find("KIND_DISCOVERY", at + 1)) {
+      ++count;
+    }
+    return count;
+  };
+  const EnvironmentChanges password{{"WBU_PASSWORD", "forklift"}};
+  std::size_t oneScan = 0;
+  const std::vector<std::vector<std::string>> commands{{"scan"},
+                                                       {"info", "station=*tower"},
+                                                       {"get", "all", "channel", "essid"},
+                                                       {"version", "10.0.0.20", "--json"},
+                                                       {"channels", "10.0.0.7"},
+                                                       {"get", "10.0.0.99"}};
+  std::string lines;
+  std::string expectedOutput;
+  std::string expectedErrors;
+  std::vector<int> failed;
+  for (std::size_t i = 0; i < commands.size(); ++i) {
+    std::string line;
+    for (const std::string& word : commands[i]) line += (line.empty() ? "" : " ") + word;
+    lines += line + "\n";
+    const Run one = wbu(commands[i], password);
+    if (i == 0) oneScan = discoveries();
+    expectedOutput += (i == 0 ? "> " : "\n> ") + line + "\n" + one.output;
+    if (one.exitCode != 0) {
+      failed.push_back(static_cast<int>(i + 1));
+      ASSERT_EQ(one.errors.rfind("wbu: ", 0), 0u) << one.errors;
+      expectedErrors += "wbu: line " + std::to_string(i + 1) + ": " + one.errors.substr(5);
+    }
+  }
+  EXPECT_EQ(failed, (std::vector<int>{3, 6})) << "a partly failing list and an unknown bridge";
+
+  const auto file = directory.path() / "lines";
+  com::test::writeFile(file, lines);
+  const std::size_t before = discoveries();
+  const Run batch = wbu({"batch", file.string()}, password);
+  EXPECT_EQ(batch.exitCode, 12);
+  const std::string summary =
+      "\n4 of 6 lines succeeded; failed: line 3 (get all channel essid): some bridges "
+      "failed, line 6 (get 10.0.0.99): bridge not found\n";
+  EXPECT_EQ(batch.output, expectedOutput + summary);
+  EXPECT_EQ(batch.errors, expectedErrors +
+                              "wbu: 2 of 6 batch lines failed: line 3 (get all channel essid): some bridges "
+                              "failed, line 6 (get 10.0.0.99): bridge not found\n");
+  ASSERT_GT(oneScan, 0u);
+  EXPECT_EQ(discoveries() - before, oneScan) << "the batch scans once for all its lines";
 }
 
 }  // namespace
