@@ -9,7 +9,7 @@
 namespace wbu::cli {
 
 std::span<const CommandEntry> commandTable() {
-  static constexpr std::array<CommandEntry, 17> kCommands{{
+  static constexpr std::array<CommandEntry, 18> kCommands{{
       {"scan", "List the bridges on the segment", &makeScanCommand},
       {"info", "Show one bridge's identity from a fresh scan", &makeInfoCommand},
       {"version", "Ask one bridge for its firmware version (needs its password)", &makeVersionCommand},
