@@ -123,7 +123,7 @@ TEST_F(Tracing, EachDatagramIsInTheFileAsSoonAsItIsTraced) {
 }
 
 TEST_F(Tracing, AppendsToWhatTheFileHeldAndGoesOnAcrossSessions) {
-  { std::ofstream(file) << "earlier trace\n"; }
+  { std::ofstream(file, std::ios::binary) << "earlier trace\n"; }
   auto network = tracing(file);
   for (int session = 0; session < 2; ++session) {
     OpenResult opened = network->open(diagnostics);
