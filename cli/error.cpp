@@ -12,7 +12,7 @@ struct CodeText {
   std::string_view meaning;
 };
 
-constexpr std::array<CodeText, 13> kCodes{{
+constexpr std::array<CodeText, 14> kCodes{{
     {ExitCode::Success, "success", "succeeded"},
     {ExitCode::Internal, "internal", "unexpected failure"},
     {ExitCode::Usage, "usage", "usage error"},
@@ -26,6 +26,7 @@ constexpr std::array<CodeText, 13> kCodes{{
     {ExitCode::Image, "image", "image or manifest unusable"},
     {ExitCode::NotApplicable, "not-applicable", "the image holds nothing for it"},
     {ExitCode::SomeFailed, "some-failed", "some bridges or lines failed"},
+    {ExitCode::File, "file", "its file cannot be written"},
 }};
 
 const CodeText& textOf(ExitCode code) {

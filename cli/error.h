@@ -21,6 +21,7 @@ enum class ExitCode : int {
   Image = 10,          // an image or manifest is missing, unreadable, invalid or damaged
   NotApplicable = 11,  // the image holds nothing for the bridge
   SomeFailed = 12,     // some bridges of a list, or some lines of a batch, failed; the others succeeded
+  File = 13,           // a bridge's backup file cannot be written, or its serial number cannot name one
 };
 
 // The code's name in JSON ("not-found") and a few words for summaries ("bridge not found").
