@@ -34,7 +34,8 @@ std::span<const CommandEntry> commandTable() {
       {"roamlog", "Print a bridge's roaming log", &makeRoamLogCommand},
       {"fwdtable", "Print a bridge's forward table", &makeForwardTableCommand},
       {"rssi", "Show a bridge's received signal strength statistics", &makeRssiCommand},
-      {"upgrade", "Upgrade a bridge's firmware from an image file, then restart it (needs its password)",
+      {"upgrade",
+       "Upgrade bridges' firmware from an image file in turn, restarting each (needs their password)",
        &makeUpgradeCommand},
       {"image", "Build a firmware image file from a manifest, or show what one holds", &makeImageCommand},
   }};
