@@ -62,7 +62,7 @@ const std::vector<BridgeIdentity>& BridgeTargets::bridges() {
   return *selected_;
 }
 
-void BridgeTargets::forEach(bool json, const Body& body) {
+void BridgeTargets::forEach(bool json, const Body& body, Layout layout, const Closing& closing) {
   const std::vector<BridgeIdentity>& chosen = bridges();
   std::ostream& out = context_.io.out;
   if (!many()) {
@@ -80,7 +80,9 @@ void BridgeTargets::forEach(bool json, const Body& body) {
   std::vector<BridgeFailure> failures;
   for (std::size_t i = 0; i < chosen.size(); ++i) {
     const BridgeIdentity& bridge = chosen[i];
-    if (!json) out << (i == 0 ? "" : "\n") << "== " << describe(bridge) << " ==\n" << std::flush;
+    if (!json && layout == Layout::Blocks) {
+      out << (i == 0 ? "" : "\n") << "== " << describe(bridge) << " ==\n" << std::flush;
+    }
     Json result;
     BridgeOutput output(out, json ? &result : nullptr);
     std::optional<CliError> failure;
@@ -105,7 +107,13 @@ void BridgeTargets::forEach(bool json, const Body& body) {
     }
     out << std::flush;
   }
-  if (!json) out << '\n' << bridgeSummary(chosen.size(), failures) << '\n' << std::flush;
+  if (!json) {
+    if (closing) {
+      if (layout == Layout::Blocks) out << '\n';
+      closing(out);
+    }
+    out << '\n' << bridgeSummary(chosen.size(), failures) << '\n' << std::flush;
+  }
   if (!failures.empty()) {
     throw CliError(ExitCode::SomeFailed, std::to_string(failures.size()) + " of " +
                                              std::to_string(chosen.size()) +

@@ -6,6 +6,7 @@
 // line), a failure on one bridge kept while the others go on, then a summary, and exit code 12
 // when any failed.
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <ostream>
@@ -51,11 +52,17 @@ class BridgeTargets {
   const std::vector<BridgeIdentity>& bridges();
 
   using Body = std::function<void(const BridgeIdentity& bridge, BridgeOutput& output)>;
+  // How the text of a list reads: a block per bridge under its heading, or, for a command that
+  // prints one report of all the bridges when they are done, no heading and only the failures.
+  enum class Layout : std::uint8_t { Blocks, OneReport };
+  // Prints after the last bridge of a list and before the summary, as text: a table of all of them.
+  using Closing = std::function<void(std::ostream& out)>;
   // Runs body for each bridge. A CliError from one of many is that bridge's failure, except a usage
   // error (the arguments and the password sources are the same for every bridge), which ends the
   // run. When any failed, throws CliError(SomeFailed) after the summary. A refused password that
-  // was typed is forgotten, so that it is asked again.
-  void forEach(bool json, const Body& body);
+  // was typed is forgotten, so that it is asked again. Neither layout nor closing changes what one
+  // plain BRIDGE prints.
+  void forEach(bool json, const Body& body, Layout layout = Layout::Blocks, const Closing& closing = {});
 
  private:
   Context& context_;

@@ -64,9 +64,16 @@ struct CommandEntry {
 std::span<const CommandEntry> commandTable();
 
 // The BRIDGE argument of commands that work on one bridge.
-void addBridgeArgument(CLI::App& command, std::string& bridge);
+CLI::Option* addBridgeArgument(CLI::App& command, std::string& bridge);
 
 void addJsonFlag(CLI::App& command, bool& json);
+
+// Commands that take one file to many bridges take FILE BRIDGE. For scripts of the time when they
+// took one bridge, BRIDGE FILE still works where that is unambiguous: when `file` names no
+// existing file and `bridge` does, the two are swapped. Call before the file is used.
+void settleFileOrder(std::string& file, std::string& bridge);
+inline constexpr const char* kFileFirstHelp =
+    "FILE comes first; the older order BRIDGE FILE is taken when only the second names an existing file";
 
 // "Password for bridge NAME: ", NAME as the user gave it.
 std::string passwordQuestion(std::string_view bridge);

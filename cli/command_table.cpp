@@ -1,4 +1,7 @@
 #include <array>
+#include <filesystem>
+#include <system_error>
+#include <utility>
 
 #include "cli/bridges.h"
 #include "cli/command.h"
@@ -9,15 +12,18 @@
 namespace wbu::cli {
 
 std::span<const CommandEntry> commandTable() {
-  static constexpr std::array<CommandEntry, 18> kCommands{{
+  static constexpr std::array<CommandEntry, 19> kCommands{{
       {"scan", "List the bridges on the segment", &makeScanCommand},
       {"info", "Show one bridge's identity from a fresh scan", &makeInfoCommand},
       {"version", "Ask one bridge for its firmware version (needs its password)", &makeVersionCommand},
       {"get", "Read a bridge's configuration values (needs its password)", &makeGetCommand},
       {"set", "Write configuration values that differ, then restart the bridge (needs its password)",
        &makeSetCommand},
-      {"config", "Save a bridge's configuration to a file, or apply a file to a bridge (needs its password)",
+      {"config", "Save a bridge's configuration to a file, or apply a file to bridges (needs their password)",
        &makeConfigCommand},
+      {"backup",
+       "Save the configuration of every bridge, or of those named, to a file each (needs their password)",
+       &makeBackupCommand},
       {"passwd", "Change a bridge's password", &makePasswdCommand},
       {"reset", "Restart a bridge, so that it takes new network settings (needs its password)",
        &makeResetCommand},
@@ -28,7 +34,8 @@ std::span<const CommandEntry> commandTable() {
       {"roamlog", "Print a bridge's roaming log", &makeRoamLogCommand},
       {"fwdtable", "Print a bridge's forward table", &makeForwardTableCommand},
       {"rssi", "Show a bridge's received signal strength statistics", &makeRssiCommand},
-      {"upgrade", "Upgrade a bridge's firmware from an image file, then restart it (needs its password)",
+      {"upgrade",
+       "Upgrade bridges' firmware from an image file in turn, restarting each (needs their password)",
        &makeUpgradeCommand},
       {"image", "Build a firmware image file from a manifest, or show what one holds", &makeImageCommand},
       {"doctor", "Tell why a bridge is not found: endpoint, host port, interfaces, route, every answer",
@@ -38,14 +45,22 @@ std::span<const CommandEntry> commandTable() {
   return kCommands;
 }
 
-void addBridgeArgument(CLI::App& command, std::string& bridge) {
-  command.add_option("BRIDGE", bridge, kBridgeHelp)->required()->check([](const std::string& value) {
+CLI::Option* addBridgeArgument(CLI::App& command, std::string& bridge) {
+  return command.add_option("BRIDGE", bridge, kBridgeHelp)->required()->check([](const std::string& value) {
     return value.empty() ? std::string("BRIDGE is empty") : std::string();
   });
 }
 
 void addJsonFlag(CLI::App& command, bool& json) {
   command.add_flag("--json", json, "Print JSON instead of text");
+}
+
+void settleFileOrder(std::string& file, std::string& bridge) {
+  const auto isFile = [](const std::string& name) {
+    std::error_code error;
+    return std::filesystem::is_regular_file(pathFromUtf8(name), error);
+  };
+  if (!isFile(file) && isFile(bridge)) std::swap(file, bridge);
 }
 
 std::string passwordQuestion(std::string_view bridge) {

@@ -14,6 +14,7 @@ std::unique_ptr<Command> makeVersionCommand();
 std::unique_ptr<Command> makeGetCommand();
 std::unique_ptr<Command> makeSetCommand();
 std::unique_ptr<Command> makeConfigCommand();
+std::unique_ptr<Command> makeBackupCommand();
 std::unique_ptr<Command> makePasswdCommand();
 std::unique_ptr<Command> makeResetCommand();
 std::unique_ptr<Command> makeDefaultsCommand();

@@ -1,14 +1,15 @@
-#include <algorithm>
 #include <optional>
+#include <utility>
 #include <variant>
+#include <vector>
 
-#include "cli/bridges.h"
+#include "cli/bridge_config.h"
+#include "cli/bridge_loop.h"
 #include "cli/commands.h"
 #include "cli/output.h"
 #include "cli/text.h"
 #include "core/config_transfer.h"
 #include "core/input_refusal.h"
-#include "core/read_device_settings.h"
 #include "core/texts.h"
 
 namespace wbu::cli {
@@ -20,70 +21,6 @@ using manager::DeviceSettings;
 using manager::PlannedCall;
 
 std::string builtInText(int32_t id) { return std::string(manager::BuiltInText(id)); }
-
-// The manager's procedures ask and report through this. wbu has checked the password before, and
-// nobody at a terminal is asked anything: every question is declined and the last report kept
-// for the error message.
-class UnattendedUser final : public manager::UserInteraction {
- public:
-  std::optional<std::string> askPassword() override { return std::nullopt; }
-  manager::RetryCancelAnswer askRetryCancel(const std::string&, const std::string&,
-                                            manager::MessageIcon) override {
-    return manager::RetryCancelAnswer::Cancel;
-  }
-  manager::OkCancelAnswer askOkCancel(const std::string&, const std::string&, manager::MessageIcon) override {
-    return manager::OkCancelAnswer::Cancel;
-  }
-  manager::YesNoAnswer askYesNo(const std::string&, const std::string&, manager::MessageIcon) override {
-    return manager::YesNoAnswer::No;
-  }
-  void showMessage(const std::string& text, const std::string&, manager::MessageIcon) override {
-    report = text;
-  }
-
-  std::string report;
-};
-
-class SessionLost final : public manager::FatalStop {
- public:
-  [[noreturn]] void FatalNetworkError() override {
-    throw CliError(ExitCode::Session, "the session with the bridges cannot be opened");
-  }
-};
-
-// The bridge read as the configuration dialog reads it when it opens: its record and the key store.
-class ReadBridge {
- public:
-  // The manager keeps each bridge in the table slot of its device index; so does this.
-  ReadBridge(IWbuTalk& talk, const AuthenticatedBridge& bridge, const Secret& password)
-      : slot_(static_cast<int16_t>(bridge.index())), access_{state_, talk, user_, fatal_} {
-    DeviceSettings& entry = manager::deviceAt(state_, slot_);
-    entry.Index = slot_;
-    entry.Password = std::string(password.reveal());
-    state_.SelectedDevice = slot_;
-    state_.DeviceCount = slot_ + 1;
-    if (manager::ReadDeviceSettings(access_, slot_) != manager::ReadResult::Read) {
-      throw noAnswer(bridge.identity(), "the reading of its configuration");
-    }
-  }
-  // The password copy goes with the reading, as the Secret it came from does.
-  ~ReadBridge() { std::ranges::fill(manager::deviceAt(state_, slot_).Password, '\0'); }
-  ReadBridge(const ReadBridge&) = delete;
-  ReadBridge& operator=(const ReadBridge&) = delete;
-
-  int16_t slot() const { return slot_; }
-  const DeviceSettings& record() const { return manager::deviceAt(state_, slot_); }
-  manager::ManagerState& state() { return state_; }
-  const manager::DeviceAccess& access() const { return access_; }
-  const std::string& report() const { return user_.report; }
-
- private:
-  int16_t slot_;
-  manager::ManagerState state_;
-  UnattendedUser user_;
-  SessionLost fatal_;
-  manager::DeviceAccess access_;
-};
 
 // wbu set's name of the value a planned call writes, and the value the bridge holds.
 struct PlannedChange {
@@ -121,13 +58,23 @@ PlannedChange describeCall(const PlannedCall& planned, const DeviceSettings& rec
   return {};
 }
 
-std::string fileFailure(const std::string& file, const manager::ConfigFileResult& result) {
-  return "cannot " +
-         std::string(result.status == manager::ConfigFileStatus::ReadFailed ||
-                             result.status == manager::ConfigFileStatus::TooLarge
-                         ? "read "
-                         : "write ") +
-         printable(file) + ": " + result.description;
+// A value the plan changes: its name and "bridge value -> file value", a WEP key only as "changed",
+// so that neither its old nor its new text reaches the screen.
+struct Difference {
+  std::string name;
+  std::string change;
+};
+
+std::vector<Difference> differences(const std::vector<PlannedCall>& plan, const DeviceSettings& record) {
+  std::vector<Difference> found;
+  for (const PlannedCall& planned : plan) {
+    if (planned.call == ApplyCall::ResetWbu) continue;
+    const PlannedChange change = describeCall(planned, record);
+    found.push_back({change.name, planned.call == ApplyCall::SetEncryptionKeyValue
+                                      ? std::string("changed")
+                                      : change.recorded + " -> " + planned.value});
+  }
+  return found;
 }
 
 // The configuration dialog's two file tools for scripts: the same file format, the same input
@@ -147,12 +94,18 @@ class ConfigCommand final : public Command {
 
     apply_ = command.add_subcommand(
         "apply",
-        "Write what a configuration file changes on a bridge, as the manager's Apply does, then restart it "
-        "(needs its password)");
+        "Write what a configuration file changes on bridges, as the manager's Apply does, then restart "
+        "them (needs their password)");
+    apply_->add_option("FILE", file_, std::string("The configuration file to apply. ") + kFileFirstHelp)
+        ->required();
     addBridgeArgument(*apply_, bridge_);
-    apply_->add_option("FILE", file_, "The configuration file to apply")->required();
-    apply_->add_flag("--dry-run", dryRun_, "Only show what would change (bridge value -> file value)");
+    apply_->add_flag(
+        "--dry-run", dryRun_,
+        "Only show what would change (bridge value -> file value), for all bridges in one table");
     apply_->add_flag("--keys", keys_, "Also apply the file's WEP keys and transmit key");
+    apply_->add_flag("--identity", identity_,
+                     "For a list or a selector, also apply the file's station name and IP address, so that "
+                     "every bridge gets the same; without it each keeps its own");
     password_.declare(*apply_);
   }
 
@@ -169,46 +122,113 @@ class ConfigCommand final : public Command {
     IWbuTalk& talk = context.talk();
     const Secret password = password_.obtain(context.io.prompt, passwordQuestion(bridge_));
     const AuthenticatedBridge bridge(context.scan, bridge_, password);
-    ReadBridge read(talk, bridge, password);
-    // What the dialog would write if it were opened on the bridge and its Write tool chosen.
-    manager::ConfigControls controls;
-    manager::fillControls(controls, read.record());
-    ConfigFileValues values = manager::configValuesFromControls(controls, read.state());
-    const bool keysLeftOut = !showKeys_ && values.EncryptionStatus == "yes";
-    if (keysLeftOut) values.WepKey.fill({});
-    const manager::ConfigFileResult result = manager::SaveConfigFile(pathFromUtf8(file_), values);
-    if (!result.ok()) throw CliError(ExitCode::Usage, fileFailure(file_, result));
+    const SavedConfiguration saved =
+        saveConfiguration(talk, bridge, password, pathFromUtf8(file_), showKeys_);
+    if (!saved.result.ok()) throw CliError(ExitCode::Usage, fileFailure(file_, saved.result));
     context.io.out << "wrote the configuration of " << describe(bridge.identity()) << " to "
                    << printable(file_)
-                   << (keysLeftOut ? ", without its WEP keys (--show-keys writes them)" : "") << '\n';
+                   << (saved.keysLeftOut ? ", without its WEP keys (--show-keys writes them)" : "") << '\n';
   }
 
-  void apply(Context& context) const {
-    // The file is read before any traffic: a wrong name costs no password.
+  void apply(Context& context) {
+    settleFileOrder(file_, bridge_);
+    // The file is read once, before any traffic: a wrong name costs no password.
     std::string bytes;
     manager::SystemFileCalls files;
     if (const auto result = manager::readConfigFileBytes(pathFromUtf8(file_), bytes, files); !result.ok()) {
       throw CliError(ExitCode::Usage, fileFailure(file_, result));
     }
     IWbuTalk& talk = context.talk();
-    const Secret password = password_.obtain(context.io.prompt, passwordQuestion(bridge_));
-    const AuthenticatedBridge bridge(context.scan, bridge_, password);
-    ReadBridge read(talk, bridge, password);
-    const DeviceSettings& record = read.record();
+    BridgeTargets targets(context, bridge_);
+    BridgePasswords passwords(context, password_, targets);
+    std::ostream& out = context.io.out;
+    // One file over many bridges would give them all one address and one name.
+    const bool ownIdentity = targets.many() && !identity_;
+    if (ownIdentity) {
+      out << "station-name and ip are not applied: each bridge keeps its own (--identity applies the "
+             "file's)\n";
+    }
 
-    // As the Load tool shows the file and Apply then checks and writes the pages.
+    const bool oneReport = targets.many() && dryRun_;
+    std::vector<std::pair<std::string, Difference>> reported;  // bridge and value, for one report
+    std::vector<std::string> holding;                          // bridges that hold every value already
+    const auto body = [&](const BridgeIdentity& identity, BridgeOutput& output) {
+      const Secret& password = passwords.of(identity);
+      const AuthenticatedBridge bridge(talk, identity, password);
+      ReadBridge read(talk, bridge, password);
+      const std::vector<PlannedCall> plan =
+          planFor(read, bytes, ownIdentity, targets.many() ? &identity : nullptr);
+      const std::vector<Difference> found = differences(plan, read.record());
+      const std::string name = describe(identity);
+      if (oneReport) {
+        for (const Difference& difference : found) reported.emplace_back(name, difference);
+        if (found.empty()) holding.push_back(name);
+        return;
+      }
+      if (found.empty()) {
+        output.out << name << " already holds every value of " << printable(file_) << '\n';
+      } else {
+        Table changes;
+        for (const Difference& difference : found) changes.addRow({difference.name, difference.change});
+        changes.write(output.out);
+      }
+      if (dryRun_) {
+        output.out << "dry run: nothing was written and " << name << " was not restarted\n";
+        return;
+      }
+      const bool written = manager::writeApplyPlan(read.access(), builtInText, read.slot(), plan);
+      reopenSession(talk);
+      if (!written) {
+        throw CliError(ExitCode::Refused, name + ": " + read.report() +
+                                              " Values before the refused one may have been written; the "
+                                              "bridge was not restarted");
+      }
+      output.out << name << ' ' << kRestartsForSettings << '\n';
+    };
+    if (!oneReport) {
+      targets.forEach(false, body);
+      return;
+    }
+    targets.forEach(false, body, BridgeTargets::Layout::OneReport, [&](std::ostream& text) {
+      if (!reported.empty()) {
+        Table report;
+        report.addRow({"BRIDGE", "VALUE", "BRIDGE -> FILE"});
+        for (const auto& [name, difference] : reported) {
+          report.addRow({name, difference.name, difference.change});
+        }
+        report.write(text);
+      }
+      for (const std::string& name : holding) {
+        text << name << " already holds every value of " << printable(file_) << '\n';
+      }
+      text << "dry run: nothing was written and no bridge was restarted\n";
+    });
+  }
+
+  // As the Load tool shows the file and Apply then checks the pages and plans the writing. Throws
+  // CliError(Usage) for a file the dialog refuses, naming `many` when the command has several.
+  std::vector<PlannedCall> planFor(ReadBridge& read, const std::string& bytes, bool ownIdentity,
+                                   const BridgeIdentity* many) const {
+    const DeviceSettings& record = read.record();
     ConfigFileValues values = manager::configValuesOf(record);
     manager::readConfigText(bytes, values);
+    if (ownIdentity) {
+      values.StationName = record.StationName;
+      values.IpAddress = record.IpAddress;
+    }
     const DeviceSettings loaded = manager::withConfigValues(record, values);
     manager::ConfigControls controls;
     manager::fillControls(controls, record);
     manager::fillControls(controls, loaded);
+    const std::string where = printable(file_) + (many ? " on " + describe(*many) : std::string());
+    const std::string unwritten =
+        many ? "; nothing was written to it, nor to the bridges after it" : "; nothing was written";
     if (keys_ && manager::securityEntryOf(loaded) != manager::SecurityEntry::Open &&
         !manager::takeLoadedKeys(read.state(), loaded)) {
       throw CliError(ExitCode::Usage,
-                     printable(file_) +
-                         ": its WEP keys are not four valid keys of one size with a transmit key "
-                         "of 1 to 4; nothing was written");
+                     where +
+                         ": its WEP keys are not four valid keys of one size with a transmit key of 1 to 4" +
+                         unwritten);
     }
     const auto checked = manager::checkApply(controls, read.state());
     if (const auto* refusal = std::get_if<manager::InputRefusal>(&checked)) {
@@ -216,38 +236,9 @@ class ConfigCommand final : public Command {
       for (char& c : words) {
         if (c == '\r' || c == '\n') c = ' ';
       }
-      throw CliError(ExitCode::Usage, printable(file_) + ": " + words + "; nothing was written");
+      throw CliError(ExitCode::Usage, where + ": " + words + unwritten);
     }
-    const std::vector<PlannedCall> plan = manager::planApply(record, std::get<manager::ApplyValues>(checked));
-
-    Table report;
-    for (const PlannedCall& planned : plan) {
-      if (planned.call == ApplyCall::ResetWbu) continue;
-      const PlannedChange change = describeCall(planned, record);
-      // A WEP key's old and new text stay off the screen.
-      report.addRow({change.name, planned.call == ApplyCall::SetEncryptionKeyValue
-                                      ? std::string("changed")
-                                      : change.recorded + " -> " + planned.value});
-    }
-    const bool nothingDiffers = plan.size() == 1;
-    if (nothingDiffers) {
-      context.io.out << describe(bridge.identity()) << " already holds every value of " << printable(file_)
-                     << '\n';
-    } else {
-      report.write(context.io.out);
-    }
-    if (dryRun_) {
-      context.io.out << "dry run: nothing was written and " << describe(bridge.identity())
-                     << " was not restarted\n";
-      return;
-    }
-    if (!manager::writeApplyPlan(read.access(), builtInText, read.slot(), plan)) {
-      throw CliError(ExitCode::Refused,
-                     describe(bridge.identity()) + ": " + read.report() +
-                         " Values before the refused one may have been written; the bridge "
-                         "was not restarted");
-    }
-    context.io.out << describe(bridge.identity()) << ' ' << kRestartsForSettings << '\n';
+    return manager::planApply(record, std::get<manager::ApplyValues>(checked));
   }
 
   CLI::App* save_ = nullptr;
@@ -257,6 +248,7 @@ class ConfigCommand final : public Command {
   bool showKeys_ = false;
   bool dryRun_ = false;
   bool keys_ = false;
+  bool identity_ = false;
   PasswordArguments password_;
 };
 

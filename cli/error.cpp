@@ -12,7 +12,7 @@ struct CodeText {
   std::string_view meaning;
 };
 
-constexpr std::array<CodeText, 14> kCodes{{
+constexpr std::array<CodeText, 15> kCodes{{
     {ExitCode::Success, "success", "succeeded"},
     {ExitCode::Internal, "internal", "unexpected failure"},
     {ExitCode::Usage, "usage", "usage error"},
@@ -25,8 +25,9 @@ constexpr std::array<CodeText, 14> kCodes{{
     {ExitCode::Cancelled, "cancelled", "cancelled"},
     {ExitCode::Image, "image", "image or manifest unusable"},
     {ExitCode::NotApplicable, "not-applicable", "the image holds nothing for it"},
-    {ExitCode::SomeFailed, "some-failed", "some bridges failed"},
+    {ExitCode::SomeFailed, "some-failed", "some bridges or lines failed"},
     {ExitCode::Findings, "findings", "the doctor found a problem"},
+    {ExitCode::File, "file", "its file cannot be written"},
 }};
 
 const CodeText& textOf(ExitCode code) {

@@ -22,6 +22,7 @@ enum class ExitCode : int {
   NotApplicable = 11,  // the image holds nothing for the bridge
   SomeFailed = 12,     // some bridges of a list, or some lines of a batch, failed; the others succeeded
   Findings = 13,       // wbu doctor found a problem: no way out for the broadcast, no bridge, a dropped answer
+  File = 14,           // a bridge's backup file cannot be written, or its serial number cannot name one
 };
 
 // The code's name in JSON ("not-found") and a few words for summaries ("bridge not found").

@@ -1,10 +1,16 @@
 #include <algorithm>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
 
-#include "cli/bridges.h"
+#include "cli/bridge_loop.h"
 #include "cli/commands.h"
 #include "cli/component_upgrade.h"
 #include "cli/image_inspection.h"
 #include "cli/image_text.h"
+#include "cli/output.h"
 #include "cli/text.h"
 
 namespace wbu::cli {
@@ -50,19 +56,40 @@ class Progress {
   bool open_ = false;
 };
 
+// The end of one bridge's upgrade before its restart. The message names the bridge; the reason
+// is the same without it, for the table that ends an upgrade of many.
+class UpgradeStopped final : public CliError {
+ public:
+  UpgradeStopped(ExitCode code, const std::string& name, std::string reason)
+      : CliError(code, "upgrade of " + name + " " + reason), reason_(std::move(reason)) {}
+  const std::string& reason() const { return reason_; }
+
+ private:
+  std::string reason_;
+};
+
+// How one bridge of many came out: nothing when it was upgraded and restarted, else why not.
+struct BridgeOutcome {
+  BridgeIdentity bridge;
+  std::optional<std::string> failure;
+};
+
 // The calling order of the upgrade methods, component by component, then a restart. The image is
 // checked here first, so that a damaged one is refused before anything goes to the bridge, and
-// its tree names the components where it can.
+// its tree names the components where it can. Many bridges are upgraded one after the other under
+// one question, and a table of their versions before and after ends the run.
 class UpgradeCommand final : public Command {
  public:
   void declare(CLI::App& command) override {
+    command.add_option("FILE", image_, std::string("The firmware image (.rmu). ") + kFileFirstHelp)
+        ->required();
     addBridgeArgument(command, bridge_);
-    command.add_option("FILE", image_, "The firmware image (.rmu)")->required();
     command.add_flag("--yes", yes_, "Do not ask for confirmation (needed without a terminal)");
     password_.declare(command);
   }
 
   void run(Context& context) override {
+    settleFileOrder(image_, bridge_);
     const std::string file = printable(image_);
     const ImageInspection inspection = inspectImage(pathFromUtf8(image_));
     if (const std::vector<std::string> faults = inspection.faults(); !faults.empty()) {
@@ -70,37 +97,127 @@ class UpgradeCommand final : public Command {
     }
 
     IWbuTalk& talk = context.talk();
-    const AuthenticatedBridge bridge(context.scan, bridge_,
-                                     password_.obtain(context.io.prompt, passwordQuestion(bridge_)));
-    const std::string name = describe(bridge.identity());
-    context.io.out << "Do not switch " << name << " off until its upgrade has finished.\n" << std::flush;
-    if (!yes_) {
-      const std::optional<bool> confirmed =
-          context.io.confirmation.confirm("Upgrade the firmware of " + name + " from " + file + "? [y/N] ");
-      if (!confirmed) {
-        throw CliError(ExitCode::Usage, "no terminal to confirm on: give --yes to upgrade " + name);
+    BridgeTargets targets(context, bridge_);
+    BridgePasswords passwords(context, password_, targets);
+    // Many bridges: one question for all of them, and every password asked for before the first
+    // upgrade, since from then until the last bridge Ctrl-C is held back and taken between calls.
+    std::unique_ptr<Pacer> held;
+    if (targets.many()) {
+      std::string names;
+      for (const BridgeIdentity& bridge : targets.bridges()) {
+        names += (names.empty() ? "" : ", ") + describe(bridge);
       }
-      if (!*confirmed) throw CliError(ExitCode::Cancelled, "cancelled: " + name + " keeps its firmware");
+      context.io.out << "Do not switch " << names << " off until their upgrades have finished.\n"
+                     << std::flush;
+      confirm(context, names, file, "keep their firmware");
+      for (const BridgeIdentity& bridge : targets.bridges()) passwords.of(bridge);
+      held = context.io.pace();
     }
 
-    {
-      // Ctrl-C is held back from here on and taken between calls, so that the clean-up runs.
-      const std::unique_ptr<Pacer> interrupt = context.io.pace();
-      ComponentUpgrade upgrade(talk, bridge);
-      Exchange exchange{context.io, upgrade, *interrupt, name};
-      exchange.run(image_, inspection.tree->root);
+    std::vector<BridgeOutcome> outcomes;
+    bool interrupted = false;
+    const auto body = [&](const BridgeIdentity& identity, BridgeOutput& output) {
+      try {
+        upgrade(context, talk, identity, passwords.of(identity), held.get(), inspection.tree->root,
+                output.out);
+        outcomes.push_back({identity, std::nullopt});
+      } catch (const UpgradeStopped& stopped) {
+        interrupted = interrupted || stopped.code() == ExitCode::Cancelled;
+        outcomes.push_back({identity, stopped.reason()});
+        throw;
+      } catch (const CliError& error) {
+        outcomes.push_back({identity, error.what()});
+        throw;
+      }
+    };
+    try {
+      targets.forEach(false, body, BridgeTargets::Layout::Blocks,
+                      [&](std::ostream& out) { writeVersions(out, context.scan, outcomes); });
+    } catch (const CliError& error) {
+      if (!interrupted || error.code() != ExitCode::SomeFailed) throw;
+      throw CliError(ExitCode::Cancelled, std::string("Ctrl-C stopped the upgrades: ") + error.what());
     }
-    restart(talk, bridge, context.io.out, "restarts now with the new firmware");
   }
 
  private:
-  // One run of the calling order; throws CliError for every way it ends early.
+  // `held` holds Ctrl-C back for an upgrade of many; without it the bridge's own upgrade holds it
+  // back from its first upgrade call to its last, as an upgrade of one bridge always has.
+  void upgrade(Context& context, IWbuTalk& talk, const BridgeIdentity& identity, const Secret& password,
+               Pacer* held, const protocol::TreeNode& tree, std::ostream& out) const {
+    const std::string name = describe(identity);
+    if (held != nullptr && held->stopRequested()) {
+      throw UpgradeStopped(ExitCode::Cancelled, name, "not started: Ctrl-C came before its turn");
+    }
+    const AuthenticatedBridge bridge(talk, identity, password);
+    if (held == nullptr) {
+      out << "Do not switch " << name << " off until its upgrade has finished.\n" << std::flush;
+      confirm(context, name, printable(image_), "keeps its firmware");
+    }
+    {
+      // Ctrl-C is held back from here on and taken between calls, so that the clean-up runs.
+      const std::unique_ptr<Pacer> own = held != nullptr ? nullptr : context.io.pace();
+      ComponentUpgrade upgrade(talk, bridge);
+      Exchange exchange{context.io, upgrade, held != nullptr ? *held : *own, name,
+                        held != nullptr ? name + " " : ""};
+      exchange.run(image_, tree);
+    }
+    restart(talk, bridge, out, "restarts now with the new firmware");
+  }
+
+  void confirm(Context& context, const std::string& names, const std::string& file,
+               std::string_view kept) const {
+    if (yes_) return;
+    const std::optional<bool> confirmed =
+        context.io.confirmation.confirm("Upgrade the firmware of " + names + " from " + file + "? [y/N] ");
+    if (!confirmed) {
+      throw CliError(ExitCode::Usage, "no terminal to confirm on: give --yes to upgrade " + names);
+    }
+    if (!*confirmed) throw CliError(ExitCode::Cancelled, "cancelled: " + names + " " + std::string(kept));
+  }
+
+  // Each bridge's firmware before, from the scan the run began with, and after, from a scan once the
+  // upgraded ones have restarted: a bridge not yet back is said to be restarting, not guessed at.
+  static void writeVersions(std::ostream& out, RunScan& scan, const std::vector<BridgeOutcome>& outcomes) {
+    std::optional<std::string> scanFailure;
+    if (std::ranges::any_of(outcomes, [](const BridgeOutcome& outcome) { return !outcome.failure; })) {
+      out << "scanning for the restarted bridges\n" << std::flush;
+      try {
+        scan.rescan();
+      } catch (const CliError& error) {
+        scanFailure = error.what();
+      }
+    }
+    Table table;
+    table.addRow({"BRIDGE", "BEFORE", "AFTER"});
+    for (const BridgeOutcome& outcome : outcomes) {
+      const BridgeIdentity& bridge = outcome.bridge;
+      std::string after;
+      if (outcome.failure) {
+        after = "not upgraded: " + *outcome.failure;
+      } else if (scanFailure) {
+        after = "restarting (" + *scanFailure + ")";
+      } else {
+        const auto& listed = scan.bridges();
+        const auto back = std::ranges::find(listed, bridge.mac, &BridgeIdentity::mac);
+        if (back == listed.end()) {
+          after = "restarting (not yet back in the scan that followed the upgrades)";
+        } else {
+          after = back->firmware == bridge.firmware ? back->firmware + " (unchanged)" : back->firmware;
+        }
+      }
+      table.addRow({describe(bridge), bridge.firmware, after});
+    }
+    table.write(out);
+  }
+
+  // One run of the calling order; throws UpgradeStopped for every way it ends early.
   struct Exchange {
     Io& io;
     ComponentUpgrade& upgrade;
     Pacer& interrupt;
     const std::string& name;
-    bool sent = false;  // whether the bridge has accepted anything yet
+    std::string labelled;  // what each progress label starts with: the bridge, for one of many
+    bool sent = false;     // whether the bridge has accepted anything yet
 
     void run(const std::string& image, const protocol::TreeNode& tree) {
       const ComponentUpgrade::Prepared prepared = upgrade.prepare(pathFromUtf8(image));
@@ -114,7 +231,7 @@ class UpgradeCommand final : public Command {
         checkInterrupt("before " + label);
         expect(upgrade.announce(c), UpgradeResult::AnnouncementAccepted, label);
         sent = true;
-        Progress progress(io.out, io.terminal, label);
+        Progress progress(io.out, io.terminal, labelled + label);
         for (;;) {
           checkInterrupt("during " + label);
           const auto [result, percent] = upgrade.upload(c);
@@ -133,19 +250,19 @@ class UpgradeCommand final : public Command {
     }
 
     [[noreturn]] void fail(UpgradeResult result, const std::string& label) const {
-      std::string message = "upgrade of " + name + " stopped";
-      if (!label.empty()) message += " at " + label;
-      message += ": " + std::string(describe(result));
+      std::string reason = "stopped";
+      if (!label.empty()) reason += " at " + label;
+      reason += ": " + std::string(describe(result));
       if (exitCodeOf(result) == ExitCode::Internal) {
-        message += " (result " + std::to_string(static_cast<int>(result)) + ")";
+        reason += " (result " + std::to_string(static_cast<int>(result)) + ")";
       }
-      throw CliError(exitCodeOf(result), message + outcome());
+      throw UpgradeStopped(exitCodeOf(result), name, reason + outcome());
     }
 
     // `when` says where the upgrade is: "before component 2/3".
     void checkInterrupt(const std::string& when) const {
       if (interrupt.stopRequested()) {
-        throw CliError(ExitCode::Cancelled, "upgrade of " + name + " interrupted " + when + outcome());
+        throw UpgradeStopped(ExitCode::Cancelled, name, "interrupted " + when + outcome());
       }
     }
 

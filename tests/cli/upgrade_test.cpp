@@ -244,7 +244,7 @@ TEST_F(UpgradeCommand, ImageIsCheckedBeforeAnythingIsSent) {
             missing + " cannot be used: code 2: the file cannot be opened (no such file); nothing was sent"},
        }) {
     writeBytes(image, bytes);
-    const RunResult result = run({"upgrade", "1", file, "--yes"});
+    const RunResult result = run({"upgrade", file, "1", "--yes"});
     EXPECT_EQ(result.status, static_cast<int>(cli::ExitCode::Image));
     EXPECT_EQ(result.err, "wbu: " + message + "\n");
     EXPECT_TRUE(segment.sent().empty());

@@ -671,6 +671,110 @@ TEST_F(RealSegment, ABatchGivesWhatTheSameCommandsGiveOneByOne) {
                               "failed, line 6 (get 10.0.0.99): bridge not found\n");
   ASSERT_GT(oneScan, 0u);
   EXPECT_EQ(discoveries() - before, oneScan) << "the batch scans once for all its lines";
+// Three bridges of one site: north tower configured, south tower at its factory state, east tower
+// differing from north only in its gateway; the third of them refuses a firmware block.
+const json kSite = {{"seed", 11},
+                    {"bridges",
+                     {{{"ip", "10.0.0.20"},
+                       {"serial", "HNM0000020"},
+                       {"station", "north tower"},
+                       {"essid", "campus"},
+                       {"firmware", "2.10"},
+                       {"password", "forklift"},
+                       {"channels", 11},
+                       {"settings", {{"lan0/hardware/channel", "6"}, {"lan0/ip/gateway", "10.0.0.1"}}}},
+                      {{"ip", "10.0.0.21"},
+                       {"serial", "HNM0000021"},
+                       {"station", "south tower"},
+                       {"essid", "default"},
+                       {"firmware", "2.10"},
+                       {"password", "forklift"},
+                       {"channels", 11}},
+                      {{"ip", "10.0.0.22"},
+                       {"serial", "HNM0000022"},
+                       {"station", "east tower"},
+                       {"essid", "campus"},
+                       {"firmware", "2.10"},
+                       {"password", "forklift"},
+                       {"channels", 11},
+                       {"settings", {{"lan0/hardware/channel", "6"}}},
+                       {"faults", {{"refuseBlock", 2}}}}}}};
+
+TEST_F(RealSegment, BackupOfASiteThenOneBridgesFileShownAgainstTheOthers) {
+  auto simulator = startSimulator(writeSegment(kSite, "site.json"));
+  const EnvironmentChanges password{{"WBU_PASSWORD", "forklift"}};
+  const auto folder = directory.path() / "site";
+  const Run backup = wbu({"backup", folder.string()}, password);
+  ASSERT_EQ(backup.exitCode, 0) << backup.errors;
+  EXPECT_THAT(backup.output, HasSubstr("wrote " + (folder / "HNM0000021.cfg").string() + "\n"));
+  EXPECT_THAT(backup.output, HasSubstr("\n3 of 3 bridges succeeded\n"));
+  EXPECT_EQ(std::filesystem::status(folder).permissions(), std::filesystem::perms::owner_all);
+  for (const char* serial : {"HNM0000020", "HNM0000021", "HNM0000022"}) {
+    const auto file = folder / (std::string(serial) + ".cfg");
+    EXPECT_EQ(std::filesystem::status(file).permissions(),
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write)
+        << file;
+  }
+  EXPECT_THAT(com::test::readFile(folder / "HNM0000021.cfg"), HasSubstr("[station name]=south tower\r\n"));
+
+  const Run dryRun =
+      wbu({"config", "apply", (folder / "HNM0000020.cfg").string(), "10.0.0.21,10.0.0.22", "--dry-run"},
+          password);
+  ASSERT_EQ(dryRun.exitCode, 0) << dryRun.errors;
+  EXPECT_EQ(dryRun.output,
+            "station-name and ip are not applied: each bridge keeps its own (--identity applies the file's)\n"
+            "BRIDGE                                   VALUE    BRIDGE -> FILE\n"
+            "bridge 1 (10.0.0.21, serial HNM0000021)  essid    default -> campus\n"
+            "bridge 1 (10.0.0.21, serial HNM0000021)  channel  1 -> 6\n"
+            "bridge 1 (10.0.0.21, serial HNM0000021)  gateway  none -> 10.0.0.1\n"
+            "bridge 2 (10.0.0.22, serial HNM0000022)  gateway  none -> 10.0.0.1\n"
+            "dry run: nothing was written and no bridge was restarted\n"
+            "\n"
+            "2 of 2 bridges succeeded\n");
+}
+
+TEST_F(RealSegment, UpgradeOfASiteGoesPastAFaultAndEndsWithTheVersionsOfTheNextScan) {
+  auto simulator = startSimulator(writeSegment(kSite, "site.json"));
+  const json firmware = {{"kind", "software"},
+                         {"component", "SW_COMP_5206_MAIN"},
+                         {"variant", "SW_COPT_MAIN_NONE"},
+                         {"version", "3.02"}};
+  const json manifest = {
+      {"tree",
+       {{"requirement",
+         {{"kind", "range"},
+          {"component", "SW_COMP_5206_MAIN"},
+          {"variant", "SW_COPT_MAIN_NONE"},
+          {"minimum", "2.0"},
+          {"maximum", "2.99"}}},
+        {"children", {{{"records", {firmware}}}}}}},
+      {"components", {{{"record", firmware}, {"generate", {{"bytes", 5000}, {"seed", 1}}}}}}};
+  const auto image = (directory.path() / "firmware.rmu").string();
+  const Run build = wbu({"image", "build", writeSegment(manifest, "manifest.json").string(), "-o", image});
+  ASSERT_EQ(build.exitCode, 0) << build.errors;
+
+  const Run upgrade = wbu({"upgrade", image, "all", "--yes"}, {{"WBU_PASSWORD", "forklift"}});
+  EXPECT_EQ(upgrade.exitCode, 12) << upgrade.errors;
+  EXPECT_THAT(
+      upgrade.output,
+      HasSubstr("bridge 0 (10.0.0.20, serial HNM0000020) component 1/1 SW_COMP_5206_MAIN 3.02: 100%\n"));
+  EXPECT_THAT(
+      upgrade.output,
+      HasSubstr("\nBRIDGE                                   BEFORE  AFTER\n"
+                "bridge 0 (10.0.0.20, serial HNM0000020)  2.10    3.02\n"
+                "bridge 1 (10.0.0.21, serial HNM0000021)  2.10    3.02\n"
+                "bridge 2 (10.0.0.22, serial HNM0000022)  2.10    not upgraded: stopped at component 1/1 "
+                "SW_COMP_5206_MAIN 3.02: the bridge refused a block; it was not restarted and may hold an "
+                "incomplete upgrade: run the upgrade again\n"
+                "\n2 of 3 bridges succeeded; failed: bridge 2 (10.0.0.22, serial HNM0000022): refused a "
+                "value or request\n"));
+
+  const Run scan = wbu({"scan", "--json"});
+  ASSERT_EQ(scan.exitCode, 0) << scan.errors;
+  std::vector<std::string> versions;
+  for (const json& bridge : json::parse(scan.output))
+    versions.push_back(bridge.at("firmware").get<std::string>());
+  EXPECT_EQ(versions, (std::vector<std::string>{"3.02", "3.02", "2.10"}));
 }
 
 }  // namespace
