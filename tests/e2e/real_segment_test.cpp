@@ -671,6 +671,8 @@ TEST_F(RealSegment, ABatchGivesWhatTheSameCommandsGiveOneByOne) {
                               "failed, line 6 (get 10.0.0.99): bridge not found\n");
   ASSERT_GT(oneScan, 0u);
   EXPECT_EQ(discoveries() - before, oneScan) << "the batch scans once for all its lines";
+}
+
 // Three bridges of one site: north tower configured, south tower at its factory state, east tower
 // differing from north only in its gateway; the third of them refuses a firmware block.
 const json kSite = {{"seed", 11},
