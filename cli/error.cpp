@@ -25,7 +25,7 @@ constexpr std::array<CodeText, 15> kCodes{{
     {ExitCode::Cancelled, "cancelled", "cancelled"},
     {ExitCode::Image, "image", "image or manifest unusable"},
     {ExitCode::NotApplicable, "not-applicable", "the image holds nothing for it"},
-    {ExitCode::SomeFailed, "some-failed", "some bridges or lines failed"},
+    {ExitCode::SomeFailed, "some-failed", "some bridges failed"},
     {ExitCode::Findings, "findings", "the doctor found a problem"},
     {ExitCode::File, "file", "its file cannot be written"},
 }};
