@@ -21,10 +21,7 @@ class ManyBridges : public CliFixture {
  protected:
   void SetUp() override {
     addTwoBridges();
-    west = &addBridge(bridgeAt({10, 0, 0, 9}, "HNM0000009", 0x04000009));
-    west->discovery.device.mac = {0x00, 0xA0, 0xF8, 0x00, 0x00, 0x09};
-    west->discovery.device.stationName = "roof-west";
-    west->discovery.device.essid = "campus";
+    west = &addRoofWest();
     const std::array<std::pair<ScriptedBridge*, const char*>, 3> channels{
         {{mast, "1"}, {west, "6"}, {roof, "11"}}};
     for (std::size_t i = 0; i < channels.size(); ++i) {

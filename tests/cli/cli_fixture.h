@@ -145,6 +145,15 @@ class CliFixture : public TalkFixture {
     roof->discovery.device.identityWords[6] = 3;
   }
 
+  // A third bridge between the two, roof-west (10.0.0.9, HNM0000009) of "campus".
+  ScriptedBridge& addRoofWest() {
+    ScriptedBridge& west = addBridge(bridgeAt({10, 0, 0, 9}, "HNM0000009", 0x04000009));
+    west.discovery.device.mac = {0x00, 0xA0, 0xF8, 0x00, 0x00, 0x09};
+    west.discovery.device.stationName = "roof-west";
+    west.discovery.device.essid = "campus";
+    return west;
+  }
+
   RunResult run(std::vector<std::string> arguments) {
     std::ostringstream out;
     std::ostringstream err;

@@ -33,10 +33,7 @@ class FleetFixture : public CliFixture {
  protected:
   void SetUp() override {
     addTwoBridges();
-    west = &addBridge(bridgeAt({10, 0, 0, 9}, "HNM0000009", 0x04000009));
-    west->discovery.device.mac = {0x00, 0xA0, 0xF8, 0x00, 0x00, 0x09};
-    west->discovery.device.stationName = "roof-west";
-    west->discovery.device.essid = "campus";
+    west = &addRoofWest();
     fleet = {mast, west, roof};
     const std::array<std::array<const char*, 3>, 3> own{{
         {"mast", "1", "10.0.0.3"},

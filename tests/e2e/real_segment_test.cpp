@@ -55,6 +55,29 @@ class RealSegment : public ::testing::Test {
     return file;
   }
 
+  // An image built by wbu itself that takes firmware 2.x to 3.02: firmware.rmu in the test's folder,
+  // or nothing when wbu could not build it.
+  std::string buildImageTo302() {
+    const json firmware = {{"kind", "software"},
+                           {"component", "SW_COMP_5206_MAIN"},
+                           {"variant", "SW_COPT_MAIN_NONE"},
+                           {"version", "3.02"}};
+    const json manifest = {
+        {"tree",
+         {{"requirement",
+           {{"kind", "range"},
+            {"component", "SW_COMP_5206_MAIN"},
+            {"variant", "SW_COPT_MAIN_NONE"},
+            {"minimum", "2.0"},
+            {"maximum", "2.99"}}},
+          {"children", {{{"records", {firmware}}}}}}},
+        {"components", {{{"record", firmware}, {"generate", {{"bytes", 5000}, {"seed", 1}}}}}}};
+    const auto image = (directory.path() / "firmware.rmu").string();
+    const Run build = wbu({"image", "build", writeSegment(manifest, "manifest.json").string(), "-o", image});
+    EXPECT_EQ(build.exitCode, 0) << build.errors;
+    return build.exitCode == 0 ? image : std::string();
+  }
+
   std::unique_ptr<Process> startSimulator(const std::filesystem::path& description,
                                           std::vector<std::string> options = {}) {
     options.insert(options.begin(), {WBUSIM_PROGRAM, "--config", description.string()});
@@ -314,23 +337,8 @@ TEST_F(RealSegment, ChannelsAndASignalWatchThatCtrlCStops) {
 // restart that ends the upgrade.
 TEST_F(RealSegment, UpgradeFromABuiltImageShowsTheNewFirmwareInTheNextScan) {
   auto simulator = startSimulator(writeSegment(kManaged, "managed.json"));
-  const json firmware = {{"kind", "software"},
-                         {"component", "SW_COMP_5206_MAIN"},
-                         {"variant", "SW_COPT_MAIN_NONE"},
-                         {"version", "3.02"}};
-  const json manifest = {
-      {"tree",
-       {{"requirement",
-         {{"kind", "range"},
-          {"component", "SW_COMP_5206_MAIN"},
-          {"variant", "SW_COPT_MAIN_NONE"},
-          {"minimum", "2.0"},
-          {"maximum", "2.99"}}},
-        {"children", {{{"records", {firmware}}}}}}},
-      {"components", {{{"record", firmware}, {"generate", {{"bytes", 5000}, {"seed", 1}}}}}}};
-  const auto image = (directory.path() / "firmware.rmu").string();
-  const Run build = wbu({"image", "build", writeSegment(manifest, "manifest.json").string(), "-o", image});
-  ASSERT_EQ(build.exitCode, 0) << build.errors;
+  const std::string image = buildImageTo302();
+  ASSERT_FALSE(image.empty());
 
   const Run upgrade = wbu({"upgrade", "10.0.0.20", image, "--yes"}, {{"WBU_PASSWORD", "forklift"}});
   ASSERT_EQ(upgrade.exitCode, 0) << upgrade.errors;
@@ -737,23 +745,8 @@ TEST_F(RealSegment, BackupOfASiteThenOneBridgesFileShownAgainstTheOthers) {
 
 TEST_F(RealSegment, UpgradeOfASiteGoesPastAFaultAndEndsWithTheVersionsOfTheNextScan) {
   auto simulator = startSimulator(writeSegment(kSite, "site.json"));
-  const json firmware = {{"kind", "software"},
-                         {"component", "SW_COMP_5206_MAIN"},
-                         {"variant", "SW_COPT_MAIN_NONE"},
-                         {"version", "3.02"}};
-  const json manifest = {
-      {"tree",
-       {{"requirement",
-         {{"kind", "range"},
-          {"component", "SW_COMP_5206_MAIN"},
-          {"variant", "SW_COPT_MAIN_NONE"},
-          {"minimum", "2.0"},
-          {"maximum", "2.99"}}},
-        {"children", {{{"records", {firmware}}}}}}},
-      {"components", {{{"record", firmware}, {"generate", {{"bytes", 5000}, {"seed", 1}}}}}}};
-  const auto image = (directory.path() / "firmware.rmu").string();
-  const Run build = wbu({"image", "build", writeSegment(manifest, "manifest.json").string(), "-o", image});
-  ASSERT_EQ(build.exitCode, 0) << build.errors;
+  const std::string image = buildImageTo302();
+  ASSERT_FALSE(image.empty());
 
   const Run upgrade = wbu({"upgrade", image, "all", "--yes"}, {{"WBU_PASSWORD", "forklift"}});
   EXPECT_EQ(upgrade.exitCode, 12) << upgrade.errors;
