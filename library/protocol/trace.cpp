@@ -254,14 +254,17 @@ std::string replyBodyLine(std::span<const std::uint8_t> datagram, const Layout& 
   return line;
 }
 
+// The scan's own verdict follows an answer the scan would drop, so that a trace says why a bridge
+// is missing from the list.
 std::string discoveryBodyLine(std::span<const std::uint8_t> datagram) {
-  const auto record = parseDiscoveryAnswer(datagram);
-  if (!record) return "no discovery answer of a known form";
-  const auto& ip = record->ip;
-  std::string line = "bridge " + quoted(record->serialNumber) + " at " + std::to_string(ip[0]) + "." +
-                     std::to_string(ip[1]) + "." + std::to_string(ip[2]) + "." + std::to_string(ip[3]) +
-                     ", station " + quoted(record->stationName);
-  if (!record->essid.empty()) line += ", ESSID " + quoted(record->essid);
+  const AnswerReading reading = readDiscoveryAnswer(datagram);
+  const std::string verdict(discoveryVerdictName(reading.verdict));
+  if (!reading.record) return "no discovery answer: " + verdict;
+  const DeviceRecord& record = *reading.record;
+  std::string line = "bridge " + quoted(record.serialNumber) + " at " + ipText(record.ip) + ", station " +
+                     quoted(record.stationName);
+  if (!record.essid.empty()) line += ", ESSID " + quoted(record.essid);
+  if (reading.verdict != DiscoveryVerdict::Accepted) line += "; dropped: " + verdict;
   return line;
 }
 

@@ -337,7 +337,15 @@ TEST(TraceDescription, ADiscoveryAnswerNamesTheBridgeWithItsTextsEscaped) {
               HasSubstr("\n  bridge \"HNM0123456\" at 10.0.0.20, station \"north \\\"tower\\\"\\x0a\", "
                         "ESSID \"campus\"\n"));
   EXPECT_THAT(describe(changed(kAnswer, 45, 12), kNoContext, TraceDirection::Received),
-              HasSubstr("\n  no discovery answer of a known form\n"));
+              HasSubstr("\n  no discovery answer: unknown form\n"));
+}
+
+TEST(TraceDescription, AnAnswerTheScanDropsSaysWhy) {
+  DiscoveryAnswer foreign = bridgeAnswer();
+  foreign.product.variant = 0x9002;
+  EXPECT_THAT(describe(buildDiscoveryAnswer(foreign, kHost, 1), kNoContext, TraceDirection::Received),
+              HasSubstr("\n  bridge \"HNM0123456\" at 10.0.0.20, station \"north \\\"tower\\\"\\x0a\", "
+                        "ESSID \"campus\"; dropped: another product\n"));
 }
 
 // The reader takes a reply as the answer to the newest request to that bridge that still waits,
