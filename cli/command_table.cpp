@@ -14,8 +14,8 @@ namespace wbu::cli {
 std::span<const CommandEntry> commandTable() {
   static constexpr std::array<CommandEntry, 19> kCommands{{
       {"scan", "List the bridges on the segment", &makeScanCommand},
-      {"info", "Show one bridge's identity from a fresh scan", &makeInfoCommand},
-      {"version", "Ask one bridge for its firmware version (needs its password)", &makeVersionCommand},
+      {"info", "Show a bridge's identity from the scan", &makeInfoCommand},
+      {"version", "Ask a bridge for its firmware version (needs its password)", &makeVersionCommand},
       {"get", "Read a bridge's configuration values (needs its password)", &makeGetCommand},
       {"set", "Write configuration values that differ, then restart the bridge (needs its password)",
        &makeSetCommand},
