@@ -25,16 +25,19 @@ struct InputRefusal {
   int32_t box = 0;  // 0-3, for the address boxes
   // Said after the text where only wbu can meet the case (the dialog's controls rule it out).
   std::string detail;
+  // Put in the text's place of "%1": what the refused value holds that cannot be taken.
+  std::string argument;
 
   bool operator==(const InputRefusal&) const = default;
 };
 
 inline InputRefusal inputRefusal(int32_t titleId, int32_t textId, InputControl focus = InputControl::None,
                                  int32_t box = 0, std::string detail = {}) {
-  return {titleId, textId, focus, box, std::move(detail)};
+  return {titleId, textId, focus, box, std::move(detail), {}};
 }
 
-// The refusal's text as wbu prints it: the dialog's text, then the detail on its own line.
+// The refusal's text as wbu prints it: the dialog's text with its argument, then the detail on
+// its own line. The dialogs show the same text without the detail.
 std::string refusalText(const InputRefusal& refusal, const TextLookup& GetText);
 
 }  // namespace wbu::manager

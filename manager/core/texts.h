@@ -13,6 +13,10 @@
 
 namespace wbu::manager {
 
+// The ids of the texts this program adds to the manager's classic table start here, above every
+// classic id (12100-12902), so that a language library covers them too.
+inline constexpr int32_t kFirstOwnTextId = 13000;
+
 struct TextEntry {
   int32_t id;
   std::string_view text;  // UTF-8

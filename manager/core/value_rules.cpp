@@ -5,6 +5,7 @@
 #include "core/address_rules.h"
 #include "core/key_text.h"
 #include "core/option_rules.h"
+#include "core/sendable_text.h"
 #include "core/utf8_text.h"
 
 namespace wbu::manager {
@@ -89,6 +90,7 @@ std::variant<std::string, InputRefusal> reservationValue(std::string_view text) 
 }  // namespace
 
 std::variant<std::string, InputRefusal> checkConfigValue(ConfigValue value, std::string_view text) {
+  if (auto refused = checkSendableText(text)) return *refused;
   switch (value) {
     case ConfigValue::StationName:
       if (characterCount(text) > kNameLength) return refusedWith("a station name is at most 32 characters long");
@@ -129,6 +131,7 @@ std::variant<std::string, InputRefusal> checkConfigValue(ConfigValue value, std:
 
 std::string refusalText(const InputRefusal& refusal, const TextLookup& GetText) {
   std::string text = refusal.textId != 0 ? GetText(refusal.textId) : std::string();
+  if (const std::size_t place = text.find("%1"); place != std::string::npos) text.replace(place, 2, refusal.argument);
   if (!refusal.detail.empty()) text += (text.empty() ? "" : "\n") + refusal.detail;
   return text;
 }

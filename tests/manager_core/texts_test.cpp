@@ -24,9 +24,11 @@ using platform::LanguageLoad;
 
 TEST(BuiltInTexts, HoldsTheWholeTableInIdOrder) {
   const auto table = BuiltInTexts();
-  ASSERT_EQ(table.size(), 217u);
+  const auto own = std::ranges::find_if(table, [](const TextEntry& entry) { return entry.id >= kFirstOwnTextId; });
+  ASSERT_EQ(own - table.begin(), 217);
   EXPECT_EQ(table.front().id, 12100);
-  EXPECT_EQ(table.back().id, 12902);
+  EXPECT_EQ(std::prev(own)->id, 12902);
+  EXPECT_NE(own, table.end());
   EXPECT_TRUE(std::ranges::adjacent_find(table, std::ranges::greater_equal{}, &TextEntry::id) == table.end());
   EXPECT_TRUE(std::ranges::none_of(table, [](const TextEntry& entry) { return entry.text.empty(); }));
 }

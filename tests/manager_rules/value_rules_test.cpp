@@ -83,7 +83,14 @@ INSTANTIATE_TEST_SUITE_P(
                   nullptr},
         ValueCase{"essid33", ConfigValue::Essid, "abcdefghijklmnopqrstuvwxyz0123456", nullptr,
                   "The WLAN Service Area you specified is invalid."},
-        ValueCase{"essidEmpty", ConfigValue::Essid, "", "", nullptr}),
+        ValueCase{"essidEmpty", ConfigValue::Essid, "", "", nullptr},
+        ValueCase{"stationWesternEuropean", ConfigValue::StationName, "Caf\xC3\xA9 \xE2\x82\xAC", "Caf\xC3\xA9 \xE2\x82\xAC",
+                  nullptr},
+        ValueCase{"stationJapanese", ConfigValue::StationName, "\xE6\x97\xA5\xE6\x9C\xAC", nullptr,
+                  "A bridge cannot hold the character \"\xE6\x97\xA5\" (U+65E5)."},
+        ValueCase{"stationLineBreak", ConfigValue::StationName, "a\nb", nullptr,
+                  "A bridge setting cannot hold a control character such as a line break or a tab (U+000A here)."},
+        ValueCase{"essidEscape", ConfigValue::Essid, "a\x1B[2J", nullptr, "A bridge setting cannot hold a control"}),
     CaseName{});
 
 TEST(ConfigValues, StationNameLengthCountsCharactersNotBytes) {
