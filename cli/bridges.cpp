@@ -198,7 +198,7 @@ std::vector<BridgeIdentity> selectBridges(const std::vector<BridgeIdentity>& bri
         choose([](const BridgeIdentity&) { return true; }, "to select for all");
         break;
       case Selector::Essid:
-        choose([value](const BridgeIdentity& bridge) { return bridge.essid == value; },
+        choose([&essid = value](const BridgeIdentity& bridge) { return bridge.essid == essid; },
                "has exactly the ESSID " + shown + ", case included");
         break;
       case Selector::Station: {
