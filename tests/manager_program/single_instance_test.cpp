@@ -19,8 +19,13 @@ using namespace std::chrono_literals;
 class SingleInstance : public ::testing::Test {
  protected:
   void SetUp() override {
-    const int number = 90 + static_cast<int>(::getpid() % 400);
-    display = ":" + std::to_string(number);
+    // Xvfb picks a free display itself and names it on its standard output: a number of our own
+    // choosing could be another suite's server.
+    xvfb = std::make_unique<Process>(
+        std::vector<std::string>{XVFB_PROGRAM, "-displayfd", "1", "-screen", "0", "1024x768x24", "-nolisten", "tcp"},
+        EnvironmentChanges{}, directory.path(), "xvfb");
+    ASSERT_TRUE(xvfb->waitForOutput("\n")) << "Xvfb did not start: " << xvfb->errors();
+    display = ":" + xvfb->output().substr(0, xvfb->output().find('\n'));
     const auto runtime = directory.path() / "runtime";
     std::filesystem::create_directory(runtime);
     ::chmod(runtime.c_str(), 0700);
@@ -33,9 +38,6 @@ class SingleInstance : public ::testing::Test {
                    {"QT_QPA_PLATFORM", "xcb"}};
     Process registration({REGSVR_PROGRAM, WBU_CORE_MODULE}, environment, directory.path(), "regsvr");
     ASSERT_EQ(registration.wait(), 0) << registration.errors();
-    xvfb = std::make_unique<Process>(
-        std::vector<std::string>{XVFB_PROGRAM, display, "-screen", "0", "1024x768x24", "-nolisten", "tcp"},
-        EnvironmentChanges{}, directory.path(), "xvfb");
     ASSERT_TRUE(waitFor([&] { return xdotool({"getmouselocation"}).exitCode == 0; })) << "Xvfb did not start";
   }
 
