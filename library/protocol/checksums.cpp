@@ -15,37 +15,49 @@ std::uint16_t headerSum(std::span<const std::uint8_t> words) {
 
 namespace {
 
+// Sixteen bytes as eight 16-bit fields: GCC and clang make one SSE2 (or NEON) instruction of an
+// operation on all eight.
+using Fields = std::uint16_t __attribute__((vector_size(16)));
+
 // Every byte adds into one of four lane sums by its place in its word (a short last word counts
 // from its start too), and the sum of the big-endian words is (lane0 << 24) + (lane1 << 16) +
-// (lane2 << 8) + lane3. Reading a word at a time would cost a byte swap per word; the lanes let
-// sixteen bytes at a time go into 16-bit fields, which are emptied before they can overflow. This
-// runs at memory speed on large images.
+// (lane2 << 8) + lane3. Reading a word at a time would cost a byte swap per word. Read as
+// little-endian 16-bit fields instead, sixteen bytes at a time, a field's low byte belongs to
+// lane 0 or 2 and its high byte to lane 1 or 3, by whether the field's place is even or odd; the
+// fields are emptied into the lanes before they can overflow. This sums faster than read()
+// fills the buffer, so that opening a large image costs little more than reading it.
 std::array<std::uint64_t, 4> laneSums(std::span<const std::uint8_t> data) {
   std::array<std::uint64_t, 4> lanes{};
   std::size_t i = 0;
   if constexpr (std::endian::native == std::endian::little) {
-    constexpr std::uint64_t kLowBytes = 0x00FF00FF00FF00FFu;
-    constexpr std::size_t kStepsPerFlush = 256;  // 256 * 255 fits 16 bits
-    constexpr auto field = [](std::uint64_t fields, int index) { return (fields >> (16 * index)) & 0xFFFFu; };
-    // Two groups of eight bytes per step, into separate fields, so that the additions of one
-    // do not wait for the other's.
-    const std::size_t whole = data.size() / 16 * 16;
+    constexpr std::size_t kStep = 4 * sizeof(Fields);
+    // Each field takes two bytes a step: 128 * 2 * 255 fits 16 bits.
+    constexpr std::size_t kStepsPerFlush = 128;
+    const auto load = [&data](std::size_t at) {
+      Fields fields;
+      std::memcpy(&fields, data.data() + at, sizeof fields);
+      return fields;
+    };
+    const std::size_t whole = data.size() / kStep * kStep;
     while (i < whole) {
-      const std::size_t end = std::min(whole, i + 16 * kStepsPerFlush);
-      std::array<std::uint64_t, 4> fields{};  // bytes 0, 2, 4, 6 and 1, 3, 5, 7 of each group
-      for (; i < end; i += 16) {
-        std::array<std::uint64_t, 2> groups;
-        std::memcpy(groups.data(), data.data() + i, sizeof groups);
-        fields[0] += groups[0] & kLowBytes;
-        fields[1] += (groups[0] >> 8) & kLowBytes;
-        fields[2] += groups[1] & kLowBytes;
-        fields[3] += (groups[1] >> 8) & kLowBytes;
+      const std::size_t end = std::min(whole, i + kStep * kStepsPerFlush);
+      // Two sets of sums, so that the additions of one do not wait for the other's.
+      Fields low0{}, high0{}, low1{}, high1{};
+      for (; i < end; i += kStep) {
+        const Fields a = load(i), b = load(i + 16), c = load(i + 32), d = load(i + 48);
+        low0 += a & 0xFF;
+        high0 += a >> 8;
+        low1 += b & 0xFF;
+        high1 += b >> 8;
+        low0 += c & 0xFF;
+        high0 += c >> 8;
+        low1 += d & 0xFF;
+        high1 += d >> 8;
       }
-      for (int g = 0; g < 4; g += 2) {
-        lanes[0] += field(fields[g], 0) + field(fields[g], 2);
-        lanes[1] += field(fields[g + 1], 0) + field(fields[g + 1], 2);
-        lanes[2] += field(fields[g], 1) + field(fields[g], 3);
-        lanes[3] += field(fields[g + 1], 1) + field(fields[g + 1], 3);
+      for (std::size_t field = 0; field < 8; ++field) {
+        const std::size_t lane = field % 2 * 2;
+        lanes[lane] += std::uint64_t{low0[field]} + low1[field];
+        lanes[lane + 1] += std::uint64_t{high0[field]} + high1[field];
       }
     }
   }

@@ -115,12 +115,14 @@ std::string Control::execute(std::string_view text, std::chrono::microseconds no
       throw Refused("unknown command " + name.dump() + " (known: list, add, remove, faults, signal)");
     }
   } catch (const Refused& error) {
-    answer = {{"ok", false}, {"error", error.what()}};
+    return controlRefusal(error.what());
   } catch (const DescriptionError& error) {
-    answer = {{"ok", false}, {"error", error.what()}};
+    return controlRefusal(error.what());
   }
   return answer.dump();
 }
+
+std::string controlRefusal(std::string_view reason) { return json{{"ok", false}, {"error", reason}}.dump(); }
 
 }  // namespace wbu::sim
 

@@ -30,6 +30,10 @@ class Control {
   std::size_t nextPosition_;
 };
 
+// The answer to a command refused before it could be carried out (cut short, too long): the
+// same {"ok": false, "error": reason} as Control::execute's refusals.
+std::string controlRefusal(std::string_view reason);
+
 // The command that the words of `wbusim ctl` stand for: "list", "add BRIDGE_JSON",
 // "remove BRIDGE", "faults BRIDGE FAULTS_JSON", "signal BRIDGE LEVELS" (a level, a JSON list or
 // object, or "off"). Throws std::invalid_argument saying what is wrong.

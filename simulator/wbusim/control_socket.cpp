@@ -5,15 +5,16 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <stdexcept>
 
+#include "engine/control.h"
+
 namespace wbu::sim {
 namespace {
-
-constexpr std::size_t kMaxCommand = 64 * 1024;
 
 [[noreturn]] void failStep(const std::string& step, int error) {
   throw std::runtime_error(step + ": " + std::strerror(error));
@@ -29,36 +30,29 @@ sockaddr_un socketAddress(const std::string& path) {
   return address;
 }
 
-// Reads up to the first line feed (not kept), the end of the stream or the size limit.
-std::string readLine(int socket) {
-  std::string line;
-  char buffer[4096];
-  while (line.size() < kMaxCommand) {
-    const ssize_t length = ::recv(socket, buffer, sizeof buffer, 0);
-    if (length <= 0) break;
-    line.append(buffer, static_cast<std::size_t>(length));
-    if (const auto end = line.find('\n'); end != std::string::npos) {
-      line.resize(end);
-      break;
+const std::string kPatienceText =
+    std::to_string(std::chrono::duration_cast<std::chrono::seconds>(ControlSocket::kPatience).count()) + " s";
+
+bool tryAgainLater(int error) { return error == EAGAIN || error == EWOULDBLOCK; }
+
+// Writes as much of text as the socket takes now; the count written, or nothing on an error.
+std::optional<std::size_t> writeSome(int socket, std::string_view text) {
+  std::size_t done = 0;
+  while (done < text.size()) {
+    const ssize_t written = ::send(socket, text.data() + done, text.size() - done, MSG_NOSIGNAL);
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      if (tryAgainLater(errno)) break;
+      return std::nullopt;
     }
+    done += static_cast<std::size_t>(written);
   }
-  return line;
+  return done;
 }
 
-bool writeAll(int socket, std::string_view text) {
-  while (!text.empty()) {
-    const ssize_t written = ::send(socket, text.data(), text.size(), MSG_NOSIGNAL);
-    if (written <= 0) return false;
-    text.remove_prefix(static_cast<std::size_t>(written));
-  }
-  return true;
-}
-
-void setPatience(int socket) {
-  const timeval patience{1, 0};
-  ::setsockopt(socket, SOL_SOCKET, SO_RCVTIMEO, &patience, sizeof patience);
-  ::setsockopt(socket, SOL_SOCKET, SO_SNDTIMEO, &patience, sizeof patience);
-}
+// A refusal to a client about to be closed: short enough for an empty socket buffer, and
+// lost without harm when the client is gone.
+void refuse(int socket, std::string_view reason) { writeSome(socket, controlRefusal(reason) + "\n"); }
 
 }  // namespace
 
@@ -70,10 +64,11 @@ ControlSocket::ControlSocket(std::string path) : path_(std::move(path)) {
       throw std::runtime_error("control socket: " + path_ + " exists and is no socket");
     ::unlink(path_.c_str());
   }
-  listener_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  listener_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
   if (listener_ < 0) failStep("control socket", errno);
-  // Only the owner may change the segment: the socket is made without group or other rights.
-  const mode_t previous = ::umask(0077);
+  // Only the owner may change the segment: read and write for the owner, nothing for anyone
+  // else (connecting takes write permission; execute means nothing on a socket).
+  const mode_t previous = ::umask(0177);
   const int bound = ::bind(listener_, reinterpret_cast<const sockaddr*>(&address), sizeof address);
   const int bindError = errno;
   ::umask(previous);
@@ -85,20 +80,83 @@ ControlSocket::ControlSocket(std::string path) : path_(std::move(path)) {
 }
 
 ControlSocket::~ControlSocket() {
+  for (const Connection& connection : connections_) ::close(connection.descriptor);
   ::close(listener_);
   ::unlink(path_.c_str());
 }
 
-void ControlSocket::serveOne(const Handler& handler) {
-  const int connection = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
-  if (connection < 0) {
-    std::perror("wbusim: control accept");
-    return;
+void ControlSocket::addPollDescriptors(std::vector<pollfd>& descriptors) const {
+  descriptors.push_back({listener_, POLLIN, 0});
+  for (const Connection& connection : connections_)
+    descriptors.push_back(
+        {connection.descriptor, static_cast<short>(connection.answered ? POLLOUT : POLLIN), 0});
+}
+
+std::optional<ControlSocket::Time> ControlSocket::nextDeadline() const {
+  if (connections_.empty()) return std::nullopt;
+  // Connections are kept in the order they came, each with the same patience.
+  return connections_.front().deadline;
+}
+
+void ControlSocket::serve(const Handler& handler, Time now) {
+  acceptWaiting(now);
+  std::erase_if(connections_, [&](Connection& connection) {
+    bool open = advance(connection, handler);
+    if (open && now >= connection.deadline) {
+      if (!connection.answered)
+        refuse(connection.descriptor, "no whole command line within " + kPatienceText);
+      open = false;
+    }
+    if (!open) ::close(connection.descriptor);
+    return !open;
+  });
+}
+
+void ControlSocket::acceptWaiting(Time now) {
+  for (;;) {
+    const int connection = ::accept4(listener_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+    if (connection < 0) {
+      if (errno == EINTR || errno == ECONNABORTED) continue;
+      if (!tryAgainLater(errno)) std::perror("wbusim: control accept");
+      return;
+    }
+    if (connections_.size() >= kMaxConnections) {
+      refuse(connection, "busy: " + std::to_string(kMaxConnections) + " control connections are open");
+      ::close(connection);
+      continue;
+    }
+    connections_.push_back({connection, now + kPatience, {}, false, {}});
   }
-  setPatience(connection);
-  const std::string command = readLine(connection);
-  if (!command.empty()) writeAll(connection, handler(command) + "\n");
-  ::close(connection);
+}
+
+bool ControlSocket::advance(Connection& connection, const Handler& handler) {
+  while (!connection.answered) {
+    char buffer[4096];
+    const ssize_t length = ::recv(connection.descriptor, buffer, sizeof buffer, 0);
+    if (length < 0) {
+      if (errno == EINTR) continue;
+      return tryAgainLater(errno);
+    }
+    const std::size_t searchFrom = connection.command.size();
+    connection.command.append(buffer, static_cast<std::size_t>(length));
+    const auto lineEnd = connection.command.find('\n', searchFrom);
+    if (lineEnd != std::string::npos) connection.command.resize(lineEnd);
+    if (connection.command.size() > kMaxCommand) {
+      connection.answered = true;
+      connection.answer =
+          controlRefusal("the command is longer than " + std::to_string(kMaxCommand / 1024) + " KiB") + "\n";
+      break;
+    }
+    if (lineEnd == std::string::npos && length > 0) continue;
+    // The line is complete, or the client has sent all it will.
+    if (connection.command.empty()) return false;
+    connection.answered = true;
+    connection.answer = handler(connection.command) + "\n";
+  }
+  const auto written = writeSome(connection.descriptor, connection.answer);
+  if (!written) return false;
+  connection.answer.erase(0, *written);
+  return !connection.answer.empty();
 }
 
 std::string sendControlCommand(const std::string& path, std::string_view command) {
@@ -112,12 +170,29 @@ std::string sendControlCommand(const std::string& path, std::string_view command
   }
   const timeval patience{10, 0};
   ::setsockopt(socket, SOL_SOCKET, SO_RCVTIMEO, &patience, sizeof patience);
-  if (!writeAll(socket, std::string(command) + "\n")) {
-    const int error = errno;
-    ::close(socket);
-    failStep("send", error);
+  ::setsockopt(socket, SOL_SOCKET, SO_SNDTIMEO, &patience, sizeof patience);
+  const std::string line = std::string(command) + "\n";
+  std::size_t sent = 0;
+  while (sent < line.size()) {
+    const ssize_t written = ::send(socket, line.data() + sent, line.size() - sent, MSG_NOSIGNAL);
+    if (written <= 0) {
+      const int error = errno;
+      ::close(socket);
+      failStep("send", error);
+    }
+    sent += static_cast<std::size_t>(written);
   }
-  const std::string answer = readLine(socket);
+  std::string answer;
+  char buffer[4096];
+  for (;;) {
+    const ssize_t length = ::recv(socket, buffer, sizeof buffer, 0);
+    if (length <= 0) break;
+    answer.append(buffer, static_cast<std::size_t>(length));
+    if (const auto end = answer.find('\n'); end != std::string::npos) {
+      answer.resize(end);
+      break;
+    }
+  }
   ::close(socket);
   if (answer.empty()) throw std::runtime_error("no answer from " + path);
   return answer;

@@ -1,6 +1,7 @@
 // wbusim: plays simulated bridges on a UDP segment, for tests, demonstrations and trying the
 // manager without real hardware.
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -69,13 +70,14 @@ void printTable(const std::vector<BridgeConfig>& bridges) {
 }
 
 // Answers until a stop signal: each reply leaves when its delay has passed, and the wait for
-// the next datagram never outlasts the earliest pending reply. Control commands are taken
-// between datagrams.
+// the next datagram never outlasts the earliest pending reply. Control connections are served
+// between datagrams, without waiting on their clients.
 void serve(Engine& engine, PosixSegment& segment, ControlSocket* controlSocket, Control& control) {
   using Clock = std::chrono::steady_clock;
   const auto start = Clock::now();
   const auto now = [start] { return std::chrono::duration_cast<microseconds>(Clock::now() - start); };
-  if (controlSocket != nullptr) segment.watch(controlSocket->descriptor());
+  const auto execute = [&](std::string_view command) { return control.execute(command, now()); };
+  std::vector<pollfd> watched;
   std::multimap<microseconds, std::vector<std::uint8_t>> pending;  // equal times keep their order
   const auto answer = [&](const std::vector<std::uint8_t>& datagram) {
     const microseconds heard = now();
@@ -101,18 +103,23 @@ void serve(Engine& engine, PosixSegment& segment, ControlSocket* controlSocket, 
       }
     }
     takenWithoutWait = 0;
-    std::optional<microseconds> timeout;
-    if (!pending.empty()) timeout = pending.begin()->first - current;
-    switch (segment.wait(timeout)) {
+    std::optional<microseconds> wakeAt;
+    if (!pending.empty()) wakeAt = pending.begin()->first;
+    watched.clear();
+    if (controlSocket != nullptr) {
+      controlSocket->addPollDescriptors(watched);
+      if (const auto deadline = controlSocket->nextDeadline())
+        wakeAt = std::min(wakeAt.value_or(*deadline), *deadline);
+    }
+    switch (segment.wait(wakeAt ? std::optional(*wakeAt - current) : std::nullopt, watched)) {
       case PosixSegment::Event::StopRequested:
         return;
-      case PosixSegment::Event::TimedOut:
-        break;
       case PosixSegment::Event::Datagram:
         if (const auto datagram = segment.receive()) answer(*datagram);
         break;
+      case PosixSegment::Event::TimedOut:  // perhaps a control connection's deadline
       case PosixSegment::Event::Watched:
-        controlSocket->serveOne([&](std::string_view command) { return control.execute(command, now()); });
+        if (controlSocket != nullptr) controlSocket->serve(execute, now());
         break;
     }
   }

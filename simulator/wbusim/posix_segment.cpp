@@ -8,7 +8,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <array>
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -74,19 +74,24 @@ PosixSegment::~PosixSegment() {
   ::close(stopSignals_);
 }
 
-PosixSegment::Event PosixSegment::wait(std::optional<std::chrono::microseconds> timeout) {
-  std::array<pollfd, 3> descriptors{pollfd{stopSignals_, POLLIN, 0}, pollfd{socket_, POLLIN, 0},
-                                    pollfd{watched_, POLLIN, 0}};
-  // Rounded up: waking before a reply is due would only spin.
-  const int milliseconds = timeout ? static_cast<int>((timeout->count() + 999) / 1000) : -1;
-  const int ready = ::poll(descriptors.data(), descriptors.size(), milliseconds);
+PosixSegment::Event PosixSegment::wait(std::optional<std::chrono::microseconds> timeout,
+                                       std::span<const pollfd> watched) {
+  descriptors_.assign({pollfd{stopSignals_, POLLIN, 0}, pollfd{socket_, POLLIN, 0}});
+  descriptors_.insert(descriptors_.end(), watched.begin(), watched.end());
+  // Rounded up: waking before a reply is due would only spin. A time already past is no wait.
+  const int milliseconds =
+      timeout ? static_cast<int>((std::max(*timeout, std::chrono::microseconds::zero()).count() + 999) / 1000)
+              : -1;
+  const int ready = ::poll(descriptors_.data(), descriptors_.size(), milliseconds);
   if (ready < 0) {
     if (errno != EINTR) std::perror("wbusim: poll");
     return Event::TimedOut;
   }
-  if (descriptors[0].revents != 0) return Event::StopRequested;
-  if (descriptors[2].revents != 0) return Event::Watched;
-  if (descriptors[1].revents != 0) return Event::Datagram;
+  if (descriptors_[0].revents != 0) return Event::StopRequested;
+  if (std::any_of(descriptors_.begin() + 2, descriptors_.end(),
+                  [](const pollfd& d) { return d.revents != 0; }))
+    return Event::Watched;
+  if (descriptors_[1].revents != 0) return Event::Datagram;
   return Event::TimedOut;
 }
 

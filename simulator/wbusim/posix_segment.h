@@ -1,5 +1,7 @@
 #pragma once
 
+#include <poll.h>
+
 #include <chrono>
 #include <cstdint>
 #include <optional>
@@ -22,10 +24,9 @@ class PosixSegment {
   PosixSegment& operator=(const PosixSegment&) = delete;
 
   enum class Event { Datagram, TimedOut, StopRequested, Watched };
-  // Waits for a datagram or a stop request, at most `timeout` when one is given; with a
-  // watched descriptor, also for that to become readable.
-  Event wait(std::optional<std::chrono::microseconds> timeout);
-  void watch(int descriptor) { watched_ = descriptor; }
+  // Waits for a datagram or a stop request, at most `timeout` when one is given, and for any
+  // of the watched descriptors to have an event they ask for.
+  Event wait(std::optional<std::chrono::microseconds> timeout, std::span<const pollfd> watched = {});
 
   // One datagram within 0.1 s, waiting in the receive itself (one system call where a wait and
   // a receive take two), but blind to stop requests; nothing when none came or the read failed
@@ -37,7 +38,7 @@ class PosixSegment {
  private:
   int socket_ = -1;
   int stopSignals_ = -1;
-  int watched_ = -1;  // poll skips a negative descriptor
+  std::vector<pollfd> descriptors_;  // kept between waits for its capacity
   transport::Endpoint endpoint_;
 };
 

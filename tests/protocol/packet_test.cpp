@@ -38,8 +38,9 @@ TEST(Checksums, DataSumPadsTheLastWordWithZeros) {
   EXPECT_EQ(dataSum({}), 0u);
 }
 
-// The sum is computed in lanes, several bytes at a time; it must equal the plain word-by-word
-// sum for every length, start and content, including all-0xFF data that fills the lanes fastest.
+// The sum is computed in lanes, 64 bytes a step and emptied into wider sums every 8 KiB; it must
+// equal the plain word-by-word sum for every length, start and content, including all-0xFF data
+// that fills the lanes fastest, and tails of every length after the whole steps.
 TEST(Checksums, DataSumEqualsTheWordByWordSum) {
   const auto wordByWord = [](std::span<const std::uint8_t> data) {
     std::uint32_t sum = 0;
@@ -50,12 +51,14 @@ TEST(Checksums, DataSumEqualsTheWordByWordSum) {
     }
     return sum;
   };
-  std::vector<std::uint8_t> ones(70000, 0xFF);
-  std::vector<std::uint8_t> mixed(70000);
+  std::vector<std::uint8_t> ones(100000, 0xFF);
+  std::vector<std::uint8_t> mixed(100000);
   std::uint32_t state = 12345;
   for (auto& byte : mixed) byte = static_cast<std::uint8_t>((state = state * 1103515245u + 12345u) >> 24);
   for (const auto* data : {&ones, &mixed}) {
-    for (const std::size_t length : {0, 1, 3, 4, 7, 8, 9, 15, 16, 17, 2047, 2048, 2049, 2053, 4099, 65536, 69990}) {
+    for (const std::size_t length :
+         {0,   1,    3,    4,    7,    8,    9,    15,   16,   17,   63,    64,    65,    127,
+          129, 2047, 2048, 2049, 2053, 4099, 8191, 8192, 8193, 8255, 16447, 65536, 69990, 99990}) {
       for (std::size_t start = 0; start < 8; ++start) {
         const auto bytes = std::span<const std::uint8_t>(*data).subspan(start, length);
         EXPECT_EQ(dataSum(bytes), wordByWord(bytes)) << "length " << length << " from " << start;

@@ -13,16 +13,20 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "control_client.h"
 #include "engine/generate.h"
+#include "engine/text_forms.h"
 #include "protocol/component_record.h"
 #include "protocol/discovery.h"
 #include "protocol/packet.h"
+#include "test_support.h"
 
 extern char** environ;
 
@@ -88,6 +92,25 @@ class LoopbackHost {
 bool portIsFree(std::uint16_t port) {
   LoopbackHost probe(port);
   return probe.bound();
+}
+
+// The host end bound to a free port whose next port, the bridge port, is free too. Ports come
+// from the process id, so that parallel test runs keep apart; `base` keeps the tests of one run
+// apart.
+struct HostEnd {
+  std::unique_ptr<LoopbackHost> host;
+  std::uint16_t hostPort = 0;
+  std::uint16_t bridgePort() const { return static_cast<std::uint16_t>(hostPort + 1); }
+};
+
+HostEnd bindHostEnd(int base) {
+  for (int attempt = 0; attempt < 50; ++attempt) {
+    const auto hostPort = static_cast<std::uint16_t>(base + (::getpid() % 1000) * 40 + attempt * 2);
+    if (!portIsFree(static_cast<std::uint16_t>(hostPort + 1))) continue;
+    auto host = std::make_unique<LoopbackHost>(hostPort);
+    if (host->bound()) return {std::move(host), hostPort};
+  }
+  return {};
 }
 
 // wbusim as a child process with its output on pipes.
@@ -198,17 +221,11 @@ std::string loopbackEndpoint(std::uint16_t hostPort, std::uint16_t bridgePort) {
 }
 
 TEST(WbusimProgram, ServesGeneratedBridgesOnTheLoopbackSegmentUntilSigterm) {
-  // Ports from the process id, so that parallel test runs keep apart.
-  std::optional<LoopbackHost> host;
-  std::uint16_t hostPort = 0;
-  for (int attempt = 0; attempt < 50 && !host; ++attempt) {
-    hostPort = static_cast<std::uint16_t>(20000 + (::getpid() % 1000) * 40 + attempt * 2);
-    if (!portIsFree(static_cast<std::uint16_t>(hostPort + 1))) continue;
-    host.emplace(hostPort);
-    if (!host->bound()) host.reset();
-  }
-  ASSERT_TRUE(host) << "no free pair of loopback ports";
-  const auto bridgePort = static_cast<std::uint16_t>(hostPort + 1);
+  const HostEnd end = bindHostEnd(20000);
+  ASSERT_TRUE(end.host) << "no free pair of loopback ports";
+  LoopbackHost* const host = end.host.get();
+  const std::uint16_t hostPort = end.hostPort;
+  const std::uint16_t bridgePort = end.bridgePort();
 
   Wbusim wbusim({"--count", "3", "--seed", "9", "--quiet"}, loopbackEndpoint(hostPort, bridgePort));
   const auto serving = wbusim.lineStartingWith("wbusim: serving", 10s);
@@ -245,6 +262,38 @@ TEST(WbusimProgram, ServesGeneratedBridgesOnTheLoopbackSegmentUntilSigterm) {
   const auto record = protocol::ComponentRecord::fromNetwork(data.first<protocol::ComponentRecord::kSize>());
   EXPECT_EQ(record.major, kDefaultFirmware.major);
   EXPECT_EQ(record.minor, kDefaultFirmware.minor);
+
+  wbusim.signal(SIGTERM);
+  EXPECT_EQ(wbusim.exitCode(5s), 0);
+}
+
+TEST(WbusimProgram, BridgesKeepAnsweringWhileAControlClientSendsItsCommandSlowly) {
+  const HostEnd end = bindHostEnd(20004);
+  ASSERT_TRUE(end.host) << "no free pair of loopback ports";
+  const com::test::TempDir directory;
+  const std::string controlPath = (directory.path() / "wbusim.ctl").string();
+  Wbusim wbusim({"--count", "1", "--quiet", "--control", controlPath},
+                loopbackEndpoint(end.hostPort, end.bridgePort()));
+  ASSERT_TRUE(wbusim.lineStartingWith("wbusim: serving", 10s)) << wbusim.allOutput();
+
+  test::ControlClient slow(controlPath);
+  ASSERT_TRUE(slow.connected());
+  ASSERT_TRUE(slow.send("{\"command\": \"li"));
+  // More requests than wbusim takes without stopping to look at its control socket: it has
+  // seen the half-sent command before the last of them is answered.
+  for (std::uint16_t sequence = 1; sequence <= 80; ++sequence) {
+    end.host->send(protocol::buildDiscoveryRequest(kHostId, sequence), end.bridgePort());
+    const auto answer = end.host->receive(Clock::now() + 5s);
+    ASSERT_TRUE(answer && protocol::parseDiscoveryAnswer(*answer)) << "request " << sequence;
+  }
+  slow.take();
+  EXPECT_FALSE(slow.closed());
+  EXPECT_EQ(slow.received(), "") << "the half-sent command was answered";
+
+  ASSERT_TRUE(slow.send("st\"}\n"));
+  slow.takeLine(Clock::now() + 5s);
+  EXPECT_THAT(slow.received(), HasSubstr("\"ok\":true"));
+  EXPECT_THAT(slow.received(), HasSubstr(formatId(generateBridges(1, 1)[0].id)));
 
   wbusim.signal(SIGTERM);
   EXPECT_EQ(wbusim.exitCode(5s), 0);
