@@ -83,9 +83,11 @@ std::string passwordQuestion(std::string_view bridge);
 class PasswordArguments {
  public:
   void declare(CLI::App& command);
-  // The password from the file, WBU_PASSWORD or the prompt; see obtainPassword().
+  // The first source that has a password: unattended(), then the prompt. Throws CliError(Usage)
+  // when the file cannot be read or no source gives a password.
   Secret obtain(SecretPrompt& prompt, std::string_view question) const;
-  // The password from the file or WBU_PASSWORD, nothing without either; see unattendedPassword().
+  // The sources that need nobody at the terminal: the first line of the file (readPasswordFile),
+  // then the environment variable WBU_PASSWORD (even when empty); nothing when neither is given.
   std::optional<Secret> unattended() const;
 
  private:

@@ -1,4 +1,5 @@
 #include <array>
+#include <cstdlib>
 #include <filesystem>
 #include <system_error>
 #include <utility>
@@ -80,8 +81,9 @@ std::optional<Secret> PasswordArguments::unattended() const {
                    "--password is not accepted, since a command line shows in the process list: use "
                    "--password-file FILE or WBU_PASSWORD");
   }
-  return unattendedPassword(file_ ? std::optional<std::filesystem::path>(pathFromUtf8(*file_))
-                                  : std::nullopt);
+  if (file_) return readPasswordFile(pathFromUtf8(*file_));
+  if (const char* fromEnvironment = std::getenv(kPasswordVariable)) return Secret(fromEnvironment);
+  return std::nullopt;
 }
 
 Secret PasswordArguments::obtain(SecretPrompt& prompt, std::string_view question) const {

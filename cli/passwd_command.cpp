@@ -1,5 +1,6 @@
 #include "cli/bridge_loop.h"
 #include "cli/commands.h"
+#include "cli/text.h"
 
 namespace wbu::cli {
 namespace {
@@ -23,8 +24,8 @@ class PasswdCommand final : public Command {
     // The questions for one bridge come before the scan, so the person at the terminal answers
     // them in one go; the current passwords of many are asked bridge by bridge.
     BridgePasswords currentPasswords(context, password_, targets, "Current password for ");
-    const Secret chosen = newFile_ ? readPasswordFile(*newFile_) : askTwice(prompt);
-    const PasswordBstr newPassword(chosen);
+    const Secret chosen = newFile_ ? readPasswordFile(pathFromUtf8(*newFile_)) : askTwice(prompt);
+    const PasswordBstr newPassword(chosen, "the new password");
     if (const Secret* current = currentPasswords.known()) differ(chosen, *current);
     targets.forEach(false, [&](const BridgeIdentity& identity, BridgeOutput& output) {
       const Secret& current = currentPasswords.of(identity);
