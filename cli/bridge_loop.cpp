@@ -127,7 +127,7 @@ BridgePasswords::BridgePasswords(Context& context, const PasswordArguments& argu
       question_(std::string(asking) + "bridge " + printable(targets.argument()) + ": "),
       asking_(asking),
       many_(targets.many()),
-      unattended_(arguments.unattended()) {
+      unattended_(arguments.unattended(context)) {
   if (!unattended_ && !many_ && !context_.scan.scanned()) {
     early_.emplace(askPassword(context_.io.prompt, question_));
   }

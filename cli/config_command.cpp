@@ -119,7 +119,7 @@ class ConfigCommand final : public Command {
  private:
   void save(Context& context) const {
     IWbuTalk& talk = context.talk();
-    const Secret password = password_.obtain(context.io.prompt, passwordQuestion(bridge_));
+    const Secret password = password_.obtain(context, passwordQuestion(bridge_));
     const AuthenticatedBridge bridge(context.scan, bridge_, password);
     const SavedConfiguration saved =
         saveConfiguration(talk, bridge, password, pathFromUtf8(file_), showKeys_);

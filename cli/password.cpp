@@ -1,5 +1,7 @@
 #include "cli/password.h"
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstring>
 #include <fstream>
@@ -61,6 +63,17 @@ Secret readPasswordFile(const std::filesystem::path& file) {
   }
   if (!line.empty() && line.back() == '\r') line.pop_back();
   return Secret(std::move(line));
+}
+
+bool readableByOthers(const std::filesystem::path& file) {
+#ifdef _WIN32
+  (void)file;
+  return false;
+#else
+  struct stat status {};
+  return ::stat(file.c_str(), &status) == 0 && S_ISREG(status.st_mode) &&
+         (status.st_mode & (S_IRGRP | S_IROTH)) != 0;
+#endif
 }
 
 Secret::~Secret() {

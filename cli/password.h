@@ -80,6 +80,10 @@ class TerminalPrompt final : public SecretPrompt {
 // CliError(Usage) when the file cannot be read or its first line is that long.
 Secret readPasswordFile(const std::filesystem::path& file);
 
+// Whether the file is a regular file that its group or others may read. The mode of a pipe or a
+// device says nothing of who reads what passes through it; a system without such modes gives false.
+bool readableByOthers(const std::filesystem::path& file);
+
 inline constexpr const char* kPasswordVariable = "WBU_PASSWORD";
 
 // The prompt's answer. Throws CliError(Usage) when there is no terminal to ask on.

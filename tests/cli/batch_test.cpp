@@ -163,6 +163,17 @@ TEST_F(Batch, ALineWithTextABridgeCannotHoldSendsNothingOfIt) {
   }
 }
 
+TEST_F(Batch, APasswordFileOthersCanReadIsWarnedOfOnce) {
+  const auto file = directory.path() / "password";
+  com::test::writeFile(file, "s3cret\n");
+  std::filesystem::permissions(file, std::filesystem::perms::owner_read | std::filesystem::perms::group_read);
+  const std::string option = " --password-file " + file.string() + "\n";
+  const RunResult result = batch("get 0 channel" + option + "get 1 channel" + option);
+  ASSERT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(result.err, "wbu: warning: others can read the password file " + file.string() + " (chmod 600 " +
+                            file.string() + " keeps it yours alone)\n");
+}
+
 TEST_F(Batch, StandardInputLeavesNobodyToAskAndSaysSo) {
   const com::test::ScopedEnv noPassword("WBU_PASSWORD", std::nullopt);
   prompt.answer = "s3cret";

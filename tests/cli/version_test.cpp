@@ -181,6 +181,18 @@ TEST_F(Version, TheLongestPasswordGoesWholeAndALongerFileIsNotReadToItsEnd) {
   EXPECT_EQ(segment.sent().size(), sent);
 }
 
+// As ssh warns of a key file others can read: the password is used, with a word on standard error.
+TEST_F(Version, APasswordFileOthersCanReadIsUsedWithAWarning) {
+  const std::string file = passwordFile("s3cret\n");
+  std::filesystem::permissions(file, std::filesystem::perms::group_read | std::filesystem::perms::others_read,
+                               std::filesystem::perm_options::add);
+  const RunResult result = run({"version", "1", "--password-file", file});
+  ASSERT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(result.out, "2.10\n");
+  EXPECT_EQ(result.err, "wbu: warning: others can read the password file " + file + " (chmod 600 " + file +
+                            " keeps it yours alone)\n");
+}
+
 TEST_F(Version, RefusedPasswordAndSilentBridgeAreToldApart) {
   struct Case {
     const char* what;
