@@ -1,13 +1,13 @@
 #include <chrono>
 #include <cstdio>
-#include <filesystem>
+#include <cstring>
 #include <optional>
 
 #include "cli/bridge_loop.h"
 #include "cli/commands.h"
 #include "cli/output.h"
 #include "cli/text.h"
-#include "core/file_calls.h"
+#include "files/append_file.h"
 
 namespace wbu::cli {
 namespace {
@@ -45,7 +45,9 @@ std::string isoUtcMilliseconds(std::chrono::system_clock::time_point time) {
 }
 
 // The samples of --csv FILE, appended a line each as they are read, so that a run cut short leaves
-// whole lines: the time, then the nine values in the order GetRSSI_GetStats gives them.
+// whole lines: the time, then the nine values in the order GetRSSI_GetStats gives them. FILE is
+// opened as the trace is, so that a link someone else put in its place cannot send the lines
+// elsewhere.
 class CsvLog {
  public:
   static constexpr std::string_view kHeading =
@@ -54,18 +56,10 @@ class CsvLog {
 
   // Opened before the scan, so that a file that cannot be written changes nothing on the bridge.
   explicit CsvLog(const std::string& name) : name_(name) {
-    std::uint64_t size = 0;
-    if (const int error = manager::openToAppend(pathFromUtf8(name), handle_, size); error != 0) {
-      throw CliError(ExitCode::Usage,
-                     "cannot open " + printable(name) + " to append to it: " + calls_.describe(error));
+    if (const std::optional<std::string> problem = file_.open(pathFromUtf8(name))) {
+      throw CliError(ExitCode::Usage, "cannot open " + printable(name) + " to append to it: " + *problem);
     }
-    open_ = true;
-    if (size == 0) write(kHeading);
-  }
-  CsvLog(const CsvLog&) = delete;
-  CsvLog& operator=(const CsvLog&) = delete;
-  ~CsvLog() {
-    if (open_) calls_.close(handle_);
+    if (file_.sizeWhenOpened() == 0) write(kHeading);
   }
 
   void append(std::chrono::system_clock::time_point time, const Statistics& statistics) {
@@ -81,16 +75,14 @@ class CsvLog {
 
  private:
   void write(std::string_view text) {
-    if (const int error = calls_.writeAll(handle_, text); error != 0) {
+    if (const int error = file_.append(text); error != 0) {
       throw CliError(ExitCode::Internal,
-                     "cannot append to " + printable(name_) + ": " + calls_.describe(error));
+                     "cannot append to " + printable(name_) + ": " + std::strerror(error));
     }
   }
 
   std::string name_;
-  manager::SystemFileCalls calls_;
-  manager::FileHandle handle_ = 0;
-  bool open_ = false;
+  platform::AppendFile file_;
 };
 
 // Signal statistics exist only while switched on, and switching them on changes the bridge's

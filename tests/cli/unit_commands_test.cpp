@@ -1,6 +1,8 @@
 // The unit-wide commands: reset, defaults, the logs and forward table, channels and rssi; and how
 // every command that needs the password tells a wrong one from a silent bridge.
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -334,15 +336,28 @@ TEST_F(UnitCommands, RssiCsvHeadsAnEmptyFileAndRefusesOneItCannotOpenBeforeAnyTr
   ASSERT_EQ(lines.size(), 2u);
   EXPECT_EQ(lines[0].substr(0, 10), "time,last,");
 
-  for (const auto& unusable : {directory.path(), directory.path() / "missing" / "signal.csv"}) {
-    SCOPED_TRACE(unusable.string());
+  // A link someone else put where the file should go is not followed, as the trace file does not
+  // follow one.
+  const auto victim = directory.path() / "someone else's file";
+  com::test::writeFile(victim, "kept\n");
+  const auto link = directory.path() / "link.csv";
+  std::filesystem::create_symlink(victim, link);
+  const std::vector<std::pair<std::filesystem::path, std::string>> unusable{
+      {directory.path(), std::strerror(EISDIR)},
+      {directory.path() / "missing" / "signal.csv", std::strerror(ENOENT)},
+      {link, "is a symbolic link"},
+      {"/dev/null", "is not a regular file"},
+  };
+  pacing.onTick = [](PacingScript& p) { p.stop = true; };  // a watch that got as far would end
+  for (const auto& [file, problem] : unusable) {
+    SCOPED_TRACE(file.string());
     roof->dataRequestCodes.clear();
-    const RunResult result = run({"rssi", "1", "--watch", "--csv", unusable.string()});
+    const RunResult result = run({"rssi", "1", "--watch", "--csv", file.string()});
     EXPECT_EQ(result.status, static_cast<int>(cli::ExitCode::Usage));
-    EXPECT_THAT(result.err, oneErrorLine());
-    EXPECT_THAT(result.err, HasSubstr("wbu: cannot open " + unusable.string() + " to append to it: "));
+    EXPECT_EQ(result.err, "wbu: cannot open " + file.string() + " to append to it: " + problem + "\n");
     EXPECT_TRUE(roof->dataRequestCodes.empty());
   }
+  EXPECT_EQ(com::test::readFile(victim), "kept\n");
 }
 
 // Every command that needs the password: a refused one ends after the password test with its own
