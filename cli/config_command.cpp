@@ -118,12 +118,16 @@ class ConfigCommand final : public Command {
 
  private:
   void save(Context& context) const {
+    // Before any question and any traffic, as rssi --csv opens its file.
+    if (const std::optional<std::string> problem = unsavable(pathFromUtf8(file_))) {
+      throw CliError(ExitCode::File, "cannot write " + printable(file_) + ": " + *problem);
+    }
     IWbuTalk& talk = context.talk();
     const Secret password = password_.obtain(context, passwordQuestion(bridge_));
     const AuthenticatedBridge bridge(context.scan, bridge_, password);
     const SavedConfiguration saved =
         saveConfiguration(talk, bridge, password, pathFromUtf8(file_), showKeys_);
-    if (!saved.result.ok()) throw CliError(ExitCode::Usage, fileFailure(file_, saved.result));
+    if (!saved.result.ok()) throw CliError(ExitCode::File, fileFailure(file_, saved.result));
     context.io.out << "wrote the configuration of " << describe(bridge.identity()) << " to "
                    << printable(file_)
                    << (saved.keysLeftOut ? ", without its WEP keys (--show-keys writes them)" : "") << '\n';

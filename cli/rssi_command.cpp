@@ -57,7 +57,7 @@ class CsvLog {
   // Opened before the scan, so that a file that cannot be written changes nothing on the bridge.
   explicit CsvLog(const std::string& name) : name_(name) {
     if (const std::optional<std::string> problem = file_.open(pathFromUtf8(name))) {
-      throw CliError(ExitCode::Usage, "cannot open " + printable(name) + " to append to it: " + *problem);
+      throw CliError(ExitCode::File, "cannot open " + printable(name) + " to append to it: " + *problem);
     }
     if (file_.sizeWhenOpened() == 0) write(kHeading);
   }
@@ -76,8 +76,7 @@ class CsvLog {
  private:
   void write(std::string_view text) {
     if (const int error = file_.append(text); error != 0) {
-      throw CliError(ExitCode::Internal,
-                     "cannot append to " + printable(name_) + ": " + std::strerror(error));
+      throw CliError(ExitCode::File, "cannot append to " + printable(name_) + ": " + std::strerror(error));
     }
   }
 
@@ -135,8 +134,10 @@ class RssiCommand final : public Command {
                                    &statistics.longTerm.max, &statistics.window.count, &statistics.window.min,
                                    &statistics.window.average, &statistics.window.max, &outcome));
         expect(outcome, bridge, "the request for its signal statistics");
-        if (log) log->append(std::chrono::system_clock::now(), statistics);
+        const auto arrived = std::chrono::system_clock::now();
+        // Shown first: a file that fails takes no reading from the screen.
         show(output, statistics);
+        if (log) log->append(arrived, statistics);
         more = watch_;
       }
     } catch (const CliError&) {

@@ -1,6 +1,9 @@
 // The unit-wide commands: reset, defaults, the logs and forward table, channels and rssi; and how
 // every command that needs the password tells a wrong one from a silent bridge.
+#include <sys/resource.h>
+
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -353,11 +356,49 @@ TEST_F(UnitCommands, RssiCsvHeadsAnEmptyFileAndRefusesOneItCannotOpenBeforeAnyTr
     SCOPED_TRACE(file.string());
     roof->dataRequestCodes.clear();
     const RunResult result = run({"rssi", "1", "--watch", "--csv", file.string()});
-    EXPECT_EQ(result.status, static_cast<int>(cli::ExitCode::Usage));
+    EXPECT_EQ(result.status, static_cast<int>(cli::ExitCode::File));
     EXPECT_EQ(result.err, "wbu: cannot open " + file.string() + " to append to it: " + problem + "\n");
     EXPECT_TRUE(roof->dataRequestCodes.empty());
   }
   EXPECT_EQ(com::test::readFile(victim), "kept\n");
+}
+
+const std::string kCsvHeading =
+    "time,last,long_term_count,long_term_min,long_term_avg,long_term_max,window_count,window_min,window_avg,"
+    "window_max\n";
+
+// A file that takes no more lines (here a size limit, as a full disk would): the reading is shown
+// all the same, the statistics are switched off, and the failure has the code of a file.
+TEST_F(UnitCommands, RssiCsvThatCannotBeWrittenStillShowsTheReading) {
+  const com::test::TempDir directory;
+  const auto file = directory.path() / "signal.csv";
+  com::test::writeFile(file, kCsvHeading);
+  roof->data = kStatistics;
+  struct FileSizeLimit {
+    explicit FileSizeLimit(rlim_t bytes) {
+      ::getrlimit(RLIMIT_FSIZE, &previous);
+      ignored = std::signal(SIGXFSZ, SIG_IGN);  // the write fails with EFBIG instead
+      rlimit limited = previous;
+      limited.rlim_cur = bytes;
+      ::setrlimit(RLIMIT_FSIZE, &limited);
+    }
+    ~FileSizeLimit() {
+      ::setrlimit(RLIMIT_FSIZE, &previous);
+      std::signal(SIGXFSZ, ignored);
+    }
+    rlimit previous{};
+    void (*ignored)(int) = nullptr;
+  };
+  RunResult result;
+  {
+    const FileSizeLimit full(std::filesystem::file_size(file));
+    result = run({"rssi", "1", "--csv", file.string()});
+  }
+  EXPECT_EQ(result.status, static_cast<int>(cli::ExitCode::File));
+  EXPECT_EQ(result.out, kStatisticsLine);
+  EXPECT_EQ(result.err, "wbu: cannot append to " + file.string() + ": " + std::strerror(EFBIG) + "\n");
+  EXPECT_EQ(roof->dataRequestBodies, (std::vector<Bytes>{{1}, {0}, {2}}));
+  EXPECT_EQ(com::test::readFile(file), kCsvHeading);
 }
 
 // Every command that needs the password: a refused one ends after the password test with its own
