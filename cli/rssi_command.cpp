@@ -1,4 +1,5 @@
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <optional>
@@ -20,6 +21,10 @@ constexpr std::chrono::seconds kPeriod{1};
 
 struct Levels {
   INT min = 0, average = 0, max = 0, count = 0;
+
+  // The count is unsigned 32-bit on the wire and crosses the interface as an INT: 2^31 packets and
+  // more arrive negative.
+  std::uint32_t packets() const { return static_cast<std::uint32_t>(count); }
 };
 
 struct Statistics {
@@ -66,8 +71,10 @@ class CsvLog {
     const Levels& longTerm = statistics.longTerm;
     const Levels& window = statistics.window;
     std::string line = isoUtcMilliseconds(time);
-    for (const INT value : {statistics.last, longTerm.count, longTerm.min, longTerm.average, longTerm.max,
-                            window.count, window.min, window.average, window.max}) {
+    for (const std::int64_t value :
+         {std::int64_t{statistics.last}, std::int64_t{longTerm.packets()}, std::int64_t{longTerm.min},
+          std::int64_t{longTerm.average}, std::int64_t{longTerm.max}, std::int64_t{window.packets()},
+          std::int64_t{window.min}, std::int64_t{window.average}, std::int64_t{window.max}}) {
       line += "," + std::to_string(value);
     }
     write(line + "\n");
@@ -165,12 +172,13 @@ class RssiCommand final : public Command {
   }
 
   static Json levelsJson(const Levels& levels) {
-    return Json{{"min", levels.min}, {"avg", levels.average}, {"max", levels.max}, {"count", levels.count}};
+    return Json{
+        {"min", levels.min}, {"avg", levels.average}, {"max", levels.max}, {"count", levels.packets()}};
   }
 
   static std::string levelsText(const Levels& levels) {
     return "min/avg/max " + std::to_string(levels.min) + "/" + std::to_string(levels.average) + "/" +
-           std::to_string(levels.max) + " count " + std::to_string(levels.count);
+           std::to_string(levels.max) + " count " + std::to_string(levels.packets());
   }
 
   // One line each time, so that a watch reads as a log (JSON: one object a line).

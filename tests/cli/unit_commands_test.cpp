@@ -192,6 +192,28 @@ TEST_F(UnitCommands, RssiStartsReadsAndStopsTheStatistics) {
       "long-term": {"min": 10, "avg": 20, "max": 30, "count": 100}})"));
 }
 
+// The counts are unsigned 32-bit on the wire; the interface hands them over as INT.
+TEST_F(UnitCommands, RssiCountsOf2To31AndMoreAreShownAsTheWireHasThem) {
+  roof->data = {1, 10, 30, 20, 11, 31, 21, 25, 0x80, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF};
+  const RunResult text = run({"rssi", "1"});
+  ASSERT_EQ(text.status, 0) << text.err;
+  EXPECT_EQ(text.out,
+            "last 25  window min/avg/max 11/21/31 count 4294967295  long-term min/avg/max 10/20/30 count "
+            "2147483648\n");
+
+  const RunResult json = run({"rssi", "1", "--json"});
+  ASSERT_EQ(json.status, 0) << json.err;
+  const nlohmann::json parsed = nlohmann::json::parse(json.out);
+  EXPECT_EQ(parsed.at("window").at("count"), 4294967295u);
+  EXPECT_EQ(parsed.at("long-term").at("count"), 2147483648u);
+
+  const com::test::TempDir directory;
+  const auto file = directory.path() / "signal.csv";
+  ASSERT_EQ(run({"rssi", "1", "--csv", file.string()}).status, 0);
+  const std::string csv = com::test::readFile(file);
+  EXPECT_THAT(csv, ::testing::EndsWith(",25,2147483648,10,20,30,4294967295,11,21,31\n")) << csv;
+}
+
 TEST_F(UnitCommands, RssiWithoutStatisticsOrAnswer) {
   struct Case {
     const char* what;
