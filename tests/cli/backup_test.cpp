@@ -109,8 +109,8 @@ TEST_P(UnusableSerial, GetsNoFileAndNoRequest) {
   const std::string oddName = "bridge 3 (10.0.0.30" + (c.serial.empty() ? "" : ", serial " + c.serial) + ")";
   EXPECT_THAT(result.out,
               HasSubstr("== " + oddName + " ==\nfailed: no file for " + oddName + ": " + c.reason + "\n"));
-  EXPECT_THAT(result.out,
-              HasSubstr("\n3 of 4 bridges succeeded; failed: " + oddName + ": its file cannot be written\n"));
+  EXPECT_THAT(result.out, HasSubstr("\n3 of 4 bridges succeeded; failed: " + oddName +
+                                    ": its file cannot be named or written\n"));
   EXPECT_TRUE(odd.dataRequestCodes.empty());
   EXPECT_EQ(files().size(), 3u);
   EXPECT_EQ(std::distance(fs::directory_iterator(directory.path()), fs::directory_iterator()), 1)
