@@ -24,8 +24,8 @@ constexpr const char* kFooter =
     "6 bridge did not answer, 7 bridge refused a value or request, 8 bridge refused the password,\n"
     "9 cancelled at the confirmation question or by Ctrl-C during an upgrade, 10 image or manifest\n"
     "missing, invalid or damaged, 11 the image holds nothing for the bridge, 12 some bridges of a list\n"
-    "or lines of a batch failed while the others succeeded, 13 the doctor found a problem, 14 a bridge's\n"
-    "backup file cannot be written.";
+    "or lines of a batch failed while the others succeeded, 13 the doctor found a problem, 14 a file\n"
+    "cannot be written (config save, backup, rssi --csv) or a serial number cannot name a backup file.";
 
 // CLI11 messages can span lines; the user gets one.
 std::string oneLine(std::string text) {

@@ -1,6 +1,7 @@
 #include "cli/bridge_config.h"
 
 #include <algorithm>
+#include <system_error>
 
 #include "cli/text.h"
 #include "core/config_transfer.h"
@@ -38,6 +39,21 @@ std::string fileFailure(const std::string& file, const manager::ConfigFileResult
                          ? "read "
                          : "write ") +
          printable(file) + ": " + result.description;
+}
+
+std::optional<std::string> unsavable(const std::filesystem::path& file) {
+  std::error_code error;
+  const std::filesystem::file_status status = std::filesystem::status(file, error);
+  if (std::filesystem::is_directory(status)) return "it is a folder";
+  if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)) return "it is not a file";
+  // The save writes a new file beside it and puts it in its place: try making one.
+  manager::SystemFileCalls files;
+  std::filesystem::path made;
+  manager::FileHandle handle = 0;
+  if (const int failure = files.createBeside(file, made, handle)) return files.describe(failure);
+  files.close(handle);
+  files.remove(made);
+  return std::nullopt;
 }
 
 SavedConfiguration saveConfiguration(IWbuTalk& talk, const AuthenticatedBridge& bridge,

@@ -78,6 +78,11 @@ void reopenSession(IWbuTalk& talk);
 // "cannot read FILE: ..." or "cannot write FILE: ...", FILE as the user gave it.
 std::string fileFailure(const std::string& file, const manager::ConfigFileResult& result);
 
+// Why `file` cannot take a saved configuration, found before any traffic, which the save itself
+// would only find once the bridge was read: it is a folder or some other thing than a file, or no
+// new file can be made beside it. Nothing when it can.
+std::optional<std::string> unsavable(const std::filesystem::path& file);
+
 struct SavedConfiguration {
   manager::ConfigFileResult result;
   bool keysLeftOut = false;  // WEP is on and the key lines were left empty

@@ -127,12 +127,12 @@ BridgePasswords::BridgePasswords(Context& context, const PasswordArguments& argu
       question_(std::string(asking) + "bridge " + printable(targets.argument()) + ": "),
       asking_(asking),
       many_(targets.many()),
-      unattended_(arguments.unattended()) {
+      unattended_(arguments.unattended(context)) {
   if (!unattended_ && !many_ && !context_.scan.scanned()) {
     early_.emplace(askPassword(context_.io.prompt, question_));
   }
-  // A password the component cannot carry is refused before any traffic.
-  if (const Secret* password = known()) PasswordBstr{*password};
+  // A password that cannot go to a bridge as it is is refused before any traffic.
+  if (const Secret* password = known()) checkPassword(*password, "the password");
 }
 
 const Secret& BridgePasswords::of(const BridgeIdentity& bridge) {
@@ -144,7 +144,9 @@ const Secret& BridgePasswords::of(const BridgeIdentity& bridge) {
   }
   if (const Secret* typed = context_.scan.typedPassword(bridge)) return *typed;
   const std::string question = many_ ? asking_ + describe(bridge) + ": " : question_;
-  return context_.scan.keepTypedPassword(bridge, askPassword(context_.io.prompt, question));
+  Secret typed = askPassword(context_.io.prompt, question);
+  checkPassword(typed, "the password");  // before anything goes to this bridge
+  return context_.scan.keepTypedPassword(bridge, std::move(typed));
 }
 
 const Secret* BridgePasswords::known() const {

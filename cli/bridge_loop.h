@@ -83,7 +83,9 @@ class BridgePasswords {
   BridgePasswords(const BridgePasswords&) = delete;
   BridgePasswords& operator=(const BridgePasswords&) = delete;
 
-  // Throws CliError(Usage) when there is no terminal to ask on.
+  // Throws CliError(Usage) when there is no terminal to ask on, and as checkPassword does. Every
+  // password it gives has passed checkPassword, one from a source for all bridges before any
+  // traffic.
   const Secret& of(const BridgeIdentity& bridge);
   // The password that serves before the scan: from the file or WBU_PASSWORD, or typed for one
   // plain BRIDGE; none when the prompt asks per bridge.

@@ -85,6 +85,7 @@ class AuthenticatedBridge {
   const BridgeIdentity& identity() const { return bridge_; }
   INT index() const { return bridge_.index; }
   BSTR password() const { return password_.get(); }
+  std::size_t passwordLength() const { return password_.length(); }
 
  private:
   void challenge(IWbuTalk& talk) const;

@@ -78,15 +78,21 @@ inline constexpr const char* kFileFirstHelp =
 // "Password for bridge NAME: ", NAME as the user gave it.
 std::string passwordQuestion(std::string_view bridge);
 
+// The first line of FILE (see readPasswordFile), named as the user gave it. A file that its group or
+// others may read is used all the same, with a warning on standard error, once a run.
+Secret passwordFromFile(Context& context, const std::string& file);
+
 // --password-file FILE, and a clear refusal of --password VALUE, which would show in the
 // process list.
 class PasswordArguments {
  public:
   void declare(CLI::App& command);
-  // The password from the file, WBU_PASSWORD or the prompt; see obtainPassword().
-  Secret obtain(SecretPrompt& prompt, std::string_view question) const;
-  // The password from the file or WBU_PASSWORD, nothing without either; see unattendedPassword().
-  std::optional<Secret> unattended() const;
+  // The first source that has a password: unattended(), then the prompt. Throws CliError(Usage)
+  // when the file cannot be read or no source gives a password.
+  Secret obtain(Context& context, std::string_view question) const;
+  // The sources that need nobody at the terminal: the file (passwordFromFile), then the environment
+  // variable WBU_PASSWORD (even when empty); nothing when neither is given.
+  std::optional<Secret> unattended(Context& context) const;
 
  private:
   std::optional<std::string> file_;

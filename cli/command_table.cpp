@@ -1,4 +1,5 @@
 #include <array>
+#include <cstdlib>
 #include <filesystem>
 #include <system_error>
 #include <utility>
@@ -68,25 +69,39 @@ std::string passwordQuestion(std::string_view bridge) {
 }
 
 void PasswordArguments::declare(CLI::App& command) {
-  command.add_option("--password-file", file_, "Read the password from the first line of FILE")
+  command
+      .add_option("--password-file", file_,
+                  "Read the password from the first line of FILE, which should be yours alone (chmod 600)")
       ->type_name("FILE");
   // Hidden: accepted only to be refused with a useful message.
   command.add_option("--password", plain_)->group("");
 }
 
-std::optional<Secret> PasswordArguments::unattended() const {
+Secret passwordFromFile(Context& context, const std::string& file) {
+  const std::filesystem::path path = pathFromUtf8(file);
+  Secret password = readPasswordFile(path);
+  if (readableByOthers(path)) {
+    context.scan.warnOnce(context.io.err, "wbu: warning: others can read the password file " +
+                                              printable(file) + " (chmod 600 " + printable(file) +
+                                              " keeps it yours alone)\n");
+  }
+  return password;
+}
+
+std::optional<Secret> PasswordArguments::unattended(Context& context) const {
   if (plain_) {
     throw CliError(ExitCode::Usage,
                    "--password is not accepted, since a command line shows in the process list: use "
                    "--password-file FILE or WBU_PASSWORD");
   }
-  return unattendedPassword(file_ ? std::optional<std::filesystem::path>(pathFromUtf8(*file_))
-                                  : std::nullopt);
+  if (file_) return passwordFromFile(context, *file_);
+  if (const char* fromEnvironment = std::getenv(kPasswordVariable)) return Secret(fromEnvironment);
+  return std::nullopt;
 }
 
-Secret PasswordArguments::obtain(SecretPrompt& prompt, std::string_view question) const {
-  if (std::optional<Secret> password = unattended()) return std::move(*password);
-  return askPassword(prompt, question);
+Secret PasswordArguments::obtain(Context& context, std::string_view question) const {
+  if (std::optional<Secret> password = unattended(context)) return std::move(*password);
+  return askPassword(context.io.prompt, question);
 }
 
 }  // namespace wbu::cli

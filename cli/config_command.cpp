@@ -7,10 +7,11 @@
 #include "cli/bridge_loop.h"
 #include "cli/commands.h"
 #include "cli/output.h"
+#include "cli/refusal_text.h"
 #include "cli/text.h"
+#include "cli/value_table.h"
 #include "core/config_transfer.h"
 #include "core/input_refusal.h"
-#include "core/texts.h"
 
 namespace wbu::cli {
 namespace {
@@ -19,8 +20,6 @@ using manager::ApplyCall;
 using manager::ConfigFileValues;
 using manager::DeviceSettings;
 using manager::PlannedCall;
-
-std::string builtInText(int32_t id) { return std::string(manager::BuiltInText(id)); }
 
 // wbu set's name of the value a planned call writes, and the value the bridge holds.
 struct PlannedChange {
@@ -119,12 +118,16 @@ class ConfigCommand final : public Command {
 
  private:
   void save(Context& context) const {
+    // Before any question and any traffic, as rssi --csv opens its file.
+    if (const std::optional<std::string> problem = unsavable(pathFromUtf8(file_))) {
+      throw CliError(ExitCode::File, "cannot write " + printable(file_) + ": " + *problem);
+    }
     IWbuTalk& talk = context.talk();
-    const Secret password = password_.obtain(context.io.prompt, passwordQuestion(bridge_));
+    const Secret password = password_.obtain(context, passwordQuestion(bridge_));
     const AuthenticatedBridge bridge(context.scan, bridge_, password);
     const SavedConfiguration saved =
         saveConfiguration(talk, bridge, password, pathFromUtf8(file_), showKeys_);
-    if (!saved.result.ok()) throw CliError(ExitCode::Usage, fileFailure(file_, saved.result));
+    if (!saved.result.ok()) throw CliError(ExitCode::File, fileFailure(file_, saved.result));
     context.io.out << "wrote the configuration of " << describe(bridge.identity()) << " to "
                    << printable(file_)
                    << (saved.keysLeftOut ? ", without its WEP keys (--show-keys writes them)" : "") << '\n';
@@ -157,7 +160,7 @@ class ConfigCommand final : public Command {
       const AuthenticatedBridge bridge(talk, identity, password);
       ReadBridge read(talk, bridge, password);
       const std::vector<PlannedCall> plan =
-          planFor(read, bytes, ownIdentity, targets.many() ? &identity : nullptr);
+          planFor(read, bytes, ownIdentity, targets.many() ? &identity : nullptr, bridge.passwordLength());
       const std::vector<Difference> found = differences(plan, read.record());
       const std::string name = describe(identity);
       if (oneReport) {
@@ -206,9 +209,10 @@ class ConfigCommand final : public Command {
   }
 
   // As the Load tool shows the file and Apply then checks the pages and plans the writing. Throws
-  // CliError(Usage) for a file the dialog refuses, naming `many` when the command has several.
+  // CliError(Usage) for a file the dialog refuses, or a value to be written that cannot reach the
+  // bridge as the file has it, naming `many` when the command has several.
   std::vector<PlannedCall> planFor(ReadBridge& read, const std::string& bytes, bool ownIdentity,
-                                   const BridgeIdentity* many) const {
+                                   const BridgeIdentity* many, std::size_t passwordLength) const {
     const DeviceSettings& record = read.record();
     ConfigFileValues values = manager::configValuesOf(record);
     manager::readConfigText(bytes, values);
@@ -232,13 +236,17 @@ class ConfigCommand final : public Command {
     }
     const auto checked = manager::checkApply(controls, read.state());
     if (const auto* refusal = std::get_if<manager::InputRefusal>(&checked)) {
-      std::string words = manager::refusalText(*refusal, builtInText);
-      for (char& c : words) {
-        if (c == '\r' || c == '\n') c = ' ';
-      }
-      throw CliError(ExitCode::Usage, where + ": " + words + unwritten);
+      throw CliError(ExitCode::Usage, where + ": " + refusalLine(*refusal) + unwritten);
     }
-    return manager::planApply(record, std::get<manager::ApplyValues>(checked));
+    std::vector<PlannedCall> plan = manager::planApply(record, std::get<manager::ApplyValues>(checked));
+    for (const PlannedCall& planned : plan) {
+      if (planned.call == ApplyCall::ResetWbu) continue;
+      const BridgeValue& value = valueNamed(describeCall(planned, record).name);
+      if (const auto problem = value.unsendable(planned.value, passwordLength)) {
+        throw CliError(ExitCode::Usage, where + ": " + value.describe() + ": " + *problem + unwritten);
+      }
+    }
+    return plan;
   }
 
   CLI::App* save_ = nullptr;

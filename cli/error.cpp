@@ -27,7 +27,7 @@ constexpr std::array<CodeText, 15> kCodes{{
     {ExitCode::NotApplicable, "not-applicable", "the image holds nothing for it"},
     {ExitCode::SomeFailed, "some-failed", "some bridges failed"},
     {ExitCode::Findings, "findings", "the doctor found a problem"},
-    {ExitCode::File, "file", "its file cannot be written"},
+    {ExitCode::File, "file", "its file cannot be named or written"},
 }};
 
 const CodeText& textOf(ExitCode code) {

@@ -21,8 +21,9 @@ enum class ExitCode : int {
   Image = 10,          // an image or manifest is missing, unreadable, invalid or damaged
   NotApplicable = 11,  // the image holds nothing for the bridge
   SomeFailed = 12,     // some bridges of a list, or some lines of a batch, failed; the others succeeded
-  Findings = 13,       // wbu doctor found a problem: no way out for the broadcast, no bridge, a dropped answer
-  File = 14,           // a bridge's backup file cannot be written, or its serial number cannot name one
+  Findings = 13,  // wbu doctor found a problem: no way out for the broadcast, no bridge, a dropped answer
+  File = 14,      // a file wbu writes cannot be written (config save, backup, rssi --csv), or a
+                  // bridge's serial number cannot name its backup file
 };
 
 // The code's name in JSON ("not-found") and a few words for summaries ("bridge not found").

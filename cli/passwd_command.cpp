@@ -10,9 +10,9 @@ class PasswdCommand final : public Command {
     addBridgeArgument(command, bridge_);
     password_.declare(command);
     command
-        .add_option(
-            "--new-password-file", newFile_,
-            "Read the new password from the first line of FILE instead of asking twice on the terminal")
+        .add_option("--new-password-file", newFile_,
+                    "Read the new password from the first line of FILE (yours alone: chmod 600) instead of "
+                    "asking twice on the terminal")
         ->type_name("FILE");
   }
 
@@ -23,8 +23,8 @@ class PasswdCommand final : public Command {
     // The questions for one bridge come before the scan, so the person at the terminal answers
     // them in one go; the current passwords of many are asked bridge by bridge.
     BridgePasswords currentPasswords(context, password_, targets, "Current password for ");
-    const Secret chosen = newFile_ ? readPasswordFile(*newFile_) : askTwice(prompt);
-    const PasswordBstr newPassword(chosen);
+    const Secret chosen = newFile_ ? passwordFromFile(context, *newFile_) : askTwice(prompt);
+    const PasswordBstr newPassword(chosen, "the new password");
     if (const Secret* current = currentPasswords.known()) differ(chosen, *current);
     targets.forEach(false, [&](const BridgeIdentity& identity, BridgeOutput& output) {
       const Secret& current = currentPasswords.of(identity);

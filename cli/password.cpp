@@ -1,14 +1,19 @@
 #include "cli/password.h"
 
+#include <sys/stat.h>
+
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <span>
 
 #include "cli/error.h"
+#include "cli/refusal_text.h"
 #include "cli/text.h"
 #include "console/console.h"
+#include "core/sendable_text.h"
+#include "core/utf8_text.h"
+#include "protocol/request_room.h"
 
 namespace wbu::cli {
 namespace {
@@ -20,18 +25,55 @@ void wipe(std::span<Char> text) {
   for (std::size_t i = 0; i < text.size(); ++i) out[i] = Char{};
 }
 
+// The longest first line a password file can have: a password of the most characters, each taking
+// at most three bytes in UTF-8 (Windows-1252 lies in the Basic Multilingual Plane), and CR.
+constexpr std::size_t kLongestPasswordLine = 3 * protocol::kMaxPasswordLength + 1;
+
 }  // namespace
+
+void checkPassword(const Secret& secret, std::string_view what) {
+  const std::string_view text = secret.reveal();
+  if (!utf16FromUtf8(text)) throw CliError(ExitCode::Usage, std::string(what) + " is not UTF-8 text");
+  if (std::optional<manager::UnsendableText> found = manager::findUnsendableText(text)) {
+    found->refusal.argument =
+        "number " + std::to_string(manager::characterCount(text.substr(0, found->offset)) + 1);
+    throw CliError(ExitCode::Usage, std::string(what) + ": " + refusalLine(found->refusal));
+  }
+  if (const std::size_t length = manager::characterCount(text); length > protocol::kMaxPasswordLength) {
+    throw CliError(ExitCode::Usage, std::string(what) + " has " + std::to_string(length) +
+                                        " characters, but a bridge can be sent at most " +
+                                        std::to_string(protocol::kMaxPasswordLength));
+  }
+}
 
 Secret readPasswordFile(const std::filesystem::path& file) {
   std::ifstream in(file, std::ios::binary);
   std::string line;
-  if (in) std::getline(in, line);
+  line.reserve(kLongestPasswordLine + 1);  // growing would leave copies of the first characters behind
+  for (char c = 0; line.size() <= kLongestPasswordLine && in.get(c) && c != '\n';) line += c;
   if (!in && !in.eof()) {
     throw CliError(ExitCode::Usage,
                    "cannot read the password file " + file.string() + ": " + std::strerror(errno));
   }
+  if (line.size() > kLongestPasswordLine) {
+    Secret discarded(std::move(line));
+    throw CliError(ExitCode::Usage, "the first line of the password file " + file.string() +
+                                        " is longer than a password can be: a bridge can be sent at most " +
+                                        std::to_string(protocol::kMaxPasswordLength) + " characters");
+  }
   if (!line.empty() && line.back() == '\r') line.pop_back();
   return Secret(std::move(line));
+}
+
+bool readableByOthers(const std::filesystem::path& file) {
+#ifdef _WIN32
+  (void)file;
+  return false;
+#else
+  struct stat status {};
+  return ::stat(file.c_str(), &status) == 0 && S_ISREG(status.st_mode) &&
+         (status.st_mode & (S_IRGRP | S_IROTH)) != 0;
+#endif
 }
 
 Secret::~Secret() {
@@ -39,10 +81,10 @@ Secret::~Secret() {
   wipe(std::span(text_));
 }
 
-PasswordBstr::PasswordBstr(const Secret& secret) {
+PasswordBstr::PasswordBstr(const Secret& secret, std::string_view what) {
+  checkPassword(secret, what);
   std::optional<com::OleString> text = utf16FromUtf8(secret.reveal());
-  if (!text) throw CliError(ExitCode::Usage, "the password is not UTF-8 text");
-  value_ = com::Bstr(*text);
+  value_ = com::Bstr(text.value());
   wipe(std::span(*text));
 }
 
@@ -68,23 +110,11 @@ std::optional<Secret> TerminalPrompt::ask(std::string_view question) {
   return secret;
 }
 
-std::optional<Secret> unattendedPassword(const std::optional<std::filesystem::path>& passwordFile) {
-  if (passwordFile) return readPasswordFile(*passwordFile);
-  if (const char* fromEnvironment = std::getenv(kPasswordVariable)) return Secret(fromEnvironment);
-  return std::nullopt;
-}
-
 Secret askPassword(SecretPrompt& prompt, std::string_view question) {
   if (std::optional<Secret> typed = prompt.ask(question)) return std::move(*typed);
   throw CliError(
       ExitCode::Usage,
       "no password: give --password-file FILE or set WBU_PASSWORD, or run on a terminal to be asked");
-}
-
-Secret obtainPassword(const std::optional<std::filesystem::path>& passwordFile, SecretPrompt& prompt,
-                      std::string_view question) {
-  if (std::optional<Secret> unattended = unattendedPassword(passwordFile)) return std::move(*unattended);
-  return askPassword(prompt, question);
 }
 
 }  // namespace wbu::cli

@@ -3,6 +3,7 @@
 // Passwords: where a command gets one, and how it is held. A password is never printed, logged or
 // taken from a plain command-line option (that would show in the process list).
 
+#include <cstddef>
 #include <filesystem>
 #include <optional>
 #include <ostream>
@@ -29,16 +30,25 @@ class Secret {
   std::string text_;
 };
 
+// Throws CliError(Usage), naming the password as `what` ("the password"), when it cannot go to a
+// bridge as it is: text that is not UTF-8, a character outside Windows-1252 or a control
+// character (told by its place, so that no part of the password shows), or more characters than
+// every request has room for (protocol::kMaxPasswordLength). The component would send a "?" for
+// each character its code page lacks, and so a password nobody typed.
+void checkPassword(const Secret& secret, std::string_view what);
+
 // The password as the component takes it: UTF-16, overwritten when it goes.
 class PasswordBstr {
  public:
-  // Throws CliError(Usage) when the password is not UTF-8 text.
-  explicit PasswordBstr(const Secret& secret);
+  // Throws as checkPassword does.
+  explicit PasswordBstr(const Secret& secret, std::string_view what = "the password");
   PasswordBstr(const PasswordBstr&) = delete;
   PasswordBstr& operator=(const PasswordBstr&) = delete;
   ~PasswordBstr();
 
   BSTR get() const noexcept { return value_.get(); }
+  // The bytes it takes in a request: one a character.
+  std::size_t length() const noexcept { return value_.length(); }
 
  private:
   com::Bstr value_;
@@ -65,23 +75,18 @@ class TerminalPrompt final : public SecretPrompt {
   std::ostream& display_;
 };
 
-// The first line of a file, without its line end ("\n" or "\r\n"). Throws CliError(Usage) when the
-// file cannot be read.
+// The first line of a file, without its line end ("\n" or "\r\n"). Reading stops where the line
+// has grown longer than any password can be, so a wrong file costs no memory. Throws
+// CliError(Usage) when the file cannot be read or its first line is that long.
 Secret readPasswordFile(const std::filesystem::path& file);
+
+// Whether the file is a regular file that its group or others may read. The mode of a pipe or a
+// device says nothing of who reads what passes through it; a system without such modes gives false.
+bool readableByOthers(const std::filesystem::path& file);
 
 inline constexpr const char* kPasswordVariable = "WBU_PASSWORD";
 
-// The sources that need nobody at the terminal: the first line of passwordFile (without its line
-// end), then the environment variable WBU_PASSWORD (even when empty); nothing when neither is
-// given. Throws CliError(Usage) when the file cannot be read.
-std::optional<Secret> unattendedPassword(const std::optional<std::filesystem::path>& passwordFile);
-
 // The prompt's answer. Throws CliError(Usage) when there is no terminal to ask on.
 Secret askPassword(SecretPrompt& prompt, std::string_view question);
-
-// The first source that has a password: unattendedPassword(), then the prompt. Throws
-// CliError(Usage) when the file cannot be read or no source gives a password.
-Secret obtainPassword(const std::optional<std::filesystem::path>& passwordFile, SecretPrompt& prompt,
-                      std::string_view question);
 
 }  // namespace wbu::cli

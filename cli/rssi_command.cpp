@@ -1,13 +1,14 @@
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
-#include <filesystem>
+#include <cstring>
 #include <optional>
 
 #include "cli/bridge_loop.h"
 #include "cli/commands.h"
 #include "cli/output.h"
 #include "cli/text.h"
-#include "core/file_calls.h"
+#include "files/append_file.h"
 
 namespace wbu::cli {
 namespace {
@@ -20,6 +21,10 @@ constexpr std::chrono::seconds kPeriod{1};
 
 struct Levels {
   INT min = 0, average = 0, max = 0, count = 0;
+
+  // The count is unsigned 32-bit on the wire and crosses the interface as an INT: 2^31 packets and
+  // more arrive negative.
+  std::uint32_t packets() const { return static_cast<std::uint32_t>(count); }
 };
 
 struct Statistics {
@@ -45,7 +50,9 @@ std::string isoUtcMilliseconds(std::chrono::system_clock::time_point time) {
 }
 
 // The samples of --csv FILE, appended a line each as they are read, so that a run cut short leaves
-// whole lines: the time, then the nine values in the order GetRSSI_GetStats gives them.
+// whole lines: the time, then the nine values in the order GetRSSI_GetStats gives them. FILE is
+// opened as the trace is, so that a link someone else put in its place cannot send the lines
+// elsewhere.
 class CsvLog {
  public:
   static constexpr std::string_view kHeading =
@@ -54,26 +61,20 @@ class CsvLog {
 
   // Opened before the scan, so that a file that cannot be written changes nothing on the bridge.
   explicit CsvLog(const std::string& name) : name_(name) {
-    std::uint64_t size = 0;
-    if (const int error = manager::openToAppend(pathFromUtf8(name), handle_, size); error != 0) {
-      throw CliError(ExitCode::Usage,
-                     "cannot open " + printable(name) + " to append to it: " + calls_.describe(error));
+    if (const std::optional<std::string> problem = file_.open(pathFromUtf8(name))) {
+      throw CliError(ExitCode::File, "cannot open " + printable(name) + " to append to it: " + *problem);
     }
-    open_ = true;
-    if (size == 0) write(kHeading);
-  }
-  CsvLog(const CsvLog&) = delete;
-  CsvLog& operator=(const CsvLog&) = delete;
-  ~CsvLog() {
-    if (open_) calls_.close(handle_);
+    if (file_.sizeWhenOpened() == 0) write(kHeading);
   }
 
   void append(std::chrono::system_clock::time_point time, const Statistics& statistics) {
     const Levels& longTerm = statistics.longTerm;
     const Levels& window = statistics.window;
     std::string line = isoUtcMilliseconds(time);
-    for (const INT value : {statistics.last, longTerm.count, longTerm.min, longTerm.average, longTerm.max,
-                            window.count, window.min, window.average, window.max}) {
+    for (const std::int64_t value :
+         {std::int64_t{statistics.last}, std::int64_t{longTerm.packets()}, std::int64_t{longTerm.min},
+          std::int64_t{longTerm.average}, std::int64_t{longTerm.max}, std::int64_t{window.packets()},
+          std::int64_t{window.min}, std::int64_t{window.average}, std::int64_t{window.max}}) {
       line += "," + std::to_string(value);
     }
     write(line + "\n");
@@ -81,16 +82,13 @@ class CsvLog {
 
  private:
   void write(std::string_view text) {
-    if (const int error = calls_.writeAll(handle_, text); error != 0) {
-      throw CliError(ExitCode::Internal,
-                     "cannot append to " + printable(name_) + ": " + calls_.describe(error));
+    if (const int error = file_.append(text); error != 0) {
+      throw CliError(ExitCode::File, "cannot append to " + printable(name_) + ": " + std::strerror(error));
     }
   }
 
   std::string name_;
-  manager::SystemFileCalls calls_;
-  manager::FileHandle handle_ = 0;
-  bool open_ = false;
+  platform::AppendFile file_;
 };
 
 // Signal statistics exist only while switched on, and switching them on changes the bridge's
@@ -143,8 +141,10 @@ class RssiCommand final : public Command {
                                    &statistics.longTerm.max, &statistics.window.count, &statistics.window.min,
                                    &statistics.window.average, &statistics.window.max, &outcome));
         expect(outcome, bridge, "the request for its signal statistics");
-        if (log) log->append(std::chrono::system_clock::now(), statistics);
+        const auto arrived = std::chrono::system_clock::now();
+        // Shown first: a file that fails takes no reading from the screen.
         show(output, statistics);
+        if (log) log->append(arrived, statistics);
         more = watch_;
       }
     } catch (const CliError&) {
@@ -172,12 +172,13 @@ class RssiCommand final : public Command {
   }
 
   static Json levelsJson(const Levels& levels) {
-    return Json{{"min", levels.min}, {"avg", levels.average}, {"max", levels.max}, {"count", levels.count}};
+    return Json{
+        {"min", levels.min}, {"avg", levels.average}, {"max", levels.max}, {"count", levels.packets()}};
   }
 
   static std::string levelsText(const Levels& levels) {
     return "min/avg/max " + std::to_string(levels.min) + "/" + std::to_string(levels.average) + "/" +
-           std::to_string(levels.max) + " count " + std::to_string(levels.count);
+           std::to_string(levels.max) + " count " + std::to_string(levels.packets());
   }
 
   // One line each time, so that a watch reads as a log (JSON: one object a line).

@@ -82,4 +82,8 @@ const Secret& RunScan::keepTypedPassword(const BridgeIdentity& bridge, Secret pa
 
 void RunScan::forgetTypedPassword(const BridgeIdentity& bridge) { typed_.erase(bridge.mac); }
 
+void RunScan::warnOnce(std::ostream& err, const std::string& warning) {
+  if (warnings_.insert(warning).second) err << warning << std::flush;
+}
+
 }  // namespace wbu::cli

@@ -2,10 +2,13 @@
 
 // The bridges of one run: the session, opened and scanned when a command first needs the
 // bridges, scanned again only when asked (a batch's rescan), and closed when the run ends. A
-// single command and a whole batch are one run each, so a batch pays for one scan.
+// single command and a whole batch are one run each, so a batch pays for one scan, and hears each
+// warning once.
 
 #include <functional>
 #include <map>
+#include <ostream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -41,12 +44,17 @@ class RunScan {
   // A refused password is asked again next time.
   void forgetTypedPassword(const BridgeIdentity& bridge);
 
+  // Writes the warning to `err` unless the run has given it already: a batch gives it once, not at
+  // every line.
+  void warnOnce(std::ostream& err, const std::string& warning);
+
  private:
   TalkProvider talk_;
   bool open_ = false;
   bool scanned_ = false;
   std::vector<BridgeIdentity> bridges_;
   std::map<std::string, Secret> typed_;
+  std::set<std::string> warnings_;
 };
 
 }  // namespace wbu::cli

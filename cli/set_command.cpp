@@ -34,8 +34,11 @@ class SetCommand final : public Command {
     IWbuTalk& talk = context.talk();
     BridgeTargets targets(context, bridge_);
     BridgePasswords passwords(context, password_, targets);
+    if (const Secret* known = passwords.known()) fitOneRequest(changes, *known);
     targets.forEach(false, [&](const BridgeIdentity& identity, BridgeOutput& output) {
-      const AuthenticatedBridge bridge(talk, identity, passwords.of(identity));
+      const Secret& password = passwords.of(identity);
+      fitOneRequest(changes, password);
+      const AuthenticatedBridge bridge(talk, identity, password);
       change(talk, bridge, changes, output.out);
     });
   }
@@ -85,6 +88,17 @@ class SetCommand final : public Command {
       throw CliError(ExitCode::Usage, "nothing to set: give NAME=VALUE or --path PATH=VALUE");
     }
     return changes;
+  }
+
+  // Each write with the password in one request, as the component sends it; it would not send a
+  // longer one at all, which would read as the bridge's refusal. Throws CliError(Usage).
+  static void fitOneRequest(const std::vector<Change>& changes, const Secret& password) {
+    const std::size_t passwordLength = PasswordBstr(password).length();
+    for (const Change& change : changes) {
+      if (const auto problem = change.value->unsendable(change.text, passwordLength)) {
+        throw CliError(ExitCode::Usage, change.value->describe() + ": " + *problem);
+      }
+    }
   }
 
   void change(IWbuTalk& talk, const AuthenticatedBridge& bridge, const std::vector<Change>& changes,

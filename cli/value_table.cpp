@@ -6,8 +6,11 @@
 #include <variant>
 
 #include "cli/error.h"
+#include "cli/refusal_text.h"
 #include "cli/text.h"
-#include "core/texts.h"
+#include "core/sendable_text.h"
+#include "core/utf8_text.h"
+#include "protocol/request_room.h"
 
 namespace wbu::cli {
 namespace {
@@ -50,6 +53,24 @@ constexpr std::array<BridgeValue, 19> kValues{{
 // command line.
 constexpr std::string_view kPasswordPath = "system/configure/password";
 
+// A value the configuration dialog does not edit has no rule, but it too reaches the bridge only
+// as it was typed.
+std::variant<std::string, manager::InputRefusal> asTyped(std::string_view text) {
+  if (auto refused = manager::checkSendableText(text)) return *refused;
+  return std::string(text);
+}
+
+// SECTION/GROUP/NAME as the write request carries it.
+protocol::PathItem pathItem(std::string_view path) {
+  const std::size_t first = path.find('/');
+  const std::size_t second = path.find('/', first + 1);
+  return {std::string(path.substr(0, first)),
+          std::string(path.substr(first + 1, second - first - 1)),
+          std::nullopt,
+          std::string(path.substr(second + 1)),
+          {}};
+}
+
 std::string listOf(std::string_view BridgeValue::*field, bool namedOnly) {
   std::string list;
   for (const BridgeValue& value : kValues) {
@@ -66,16 +87,19 @@ std::string BridgeValue::describe() const {
 }
 
 std::string BridgeValue::checked(std::string_view text) const {
-  if (!rule) return std::string(text);
-  auto result = manager::checkConfigValue(*rule, text);
+  auto result = rule ? manager::checkConfigValue(*rule, text) : asTyped(text);
   if (auto* accepted = std::get_if<std::string>(&result)) return std::move(*accepted);
-  const auto builtIn = [](int32_t id) { return std::string(manager::BuiltInText(id)); };
-  std::string words = manager::refusalText(std::get<manager::InputRefusal>(result), builtIn);
-  // The dialog's text and wbu's own detail come on two lines; a failure is told in one.
-  if (const std::size_t lineEnd = words.find('\n'); lineEnd != std::string::npos) {
-    words = words.substr(0, lineEnd) + " (" + words.substr(lineEnd + 1) + ")";
-  }
-  throw CliError(ExitCode::Usage, describe() + ": " + words);
+  throw CliError(ExitCode::Usage, describe() + ": " + refusalLine(std::get<manager::InputRefusal>(result)));
+}
+
+std::optional<std::string> BridgeValue::unsendable(std::string_view text, std::size_t passwordLength) const {
+  if (auto refused = manager::checkSendableText(text)) return refusalLine(*refused);
+  // One byte a character on the wire, as every character left is one of Windows-1252.
+  const std::size_t length = manager::characterCount(text);
+  const std::size_t room = protocol::setValueRoom(passwordLength, pathItem(path));
+  if (length <= room) return std::nullopt;
+  return "the new value has " + std::to_string(length) +
+         " characters, more than one request has room for with this password (" + std::to_string(room) + ")";
 }
 
 std::string BridgeValue::read(IWbuTalk& talk, const AuthenticatedBridge& bridge) const {

@@ -3,6 +3,7 @@
 // The configuration values wbu reads and writes. The interface has no method that takes a path,
 // so a value is reachable exactly when one of its methods reads or writes that path.
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -32,8 +33,13 @@ struct BridgeValue {
   // For messages: "essid (lan0/hardware/ESSID)", or the path alone.
   std::string describe() const;
   // The new text as the configuration dialog would write it (a value without a rule as given).
-  // Throws CliError(Usage) with the dialog's words when the dialog would refuse it.
+  // Throws CliError(Usage) with the dialog's words when the dialog would refuse it, and for a value
+  // without a rule when it holds a character that a bridge cannot hold.
   std::string checked(std::string_view text) const;
+  // Why `text` cannot be written to the bridge as it is with a password of `passwordLength` bytes:
+  // a character that a bridge cannot hold, or more than one request has room for. Nothing when it
+  // can.
+  std::optional<std::string> unsendable(std::string_view text, std::size_t passwordLength) const;
 
   // The value as the bridge holds it, in UTF-8. Throws CliError(Device) when the bridge gives
   // none: the interface does not tell a silent bridge from one without such a value.

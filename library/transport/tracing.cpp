@@ -1,97 +1,14 @@
 #include "transport/tracing.h"
 
-// The trace file is the one file the transport writes; only its opening and writing differ
-// between the systems.
-#ifdef _WIN32
-#include <io.h>
-#else
-#include <unistd.h>
-#endif
-#include <fcntl.h>
-#include <sys/stat.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <optional>
 
+#include "files/append_file.h"
 #include "transport/error_text.h"
 #include "transport/udp_network.h"
 
 namespace wbu::transport {
-namespace {
-
-// A file opened for appending, written a block at a time.
-class AppendFile {
- public:
-  AppendFile() = default;
-  ~AppendFile() { close(); }
-  AppendFile(const AppendFile&) = delete;
-  AppendFile& operator=(const AppendFile&) = delete;
-
-  bool isOpen() const { return descriptor_ >= 0; }
-
-  // Nothing, or why the file cannot be opened.
-  std::optional<std::string> open(const std::string& path) {
-#ifdef _WIN32
-    descriptor_ = ::_open(path.c_str(), _O_WRONLY | _O_APPEND | _O_CREAT | _O_BINARY | _O_NOINHERIT,
-                          _S_IREAD | _S_IWRITE);
-    struct _stat64 status {};
-    const auto statusOf = [&] { return ::_fstat64(descriptor_, &status); };
-    const auto isRegular = [&] { return (status.st_mode & _S_IFMT) == _S_IFREG; };
-#else
-    // Not through a symbolic link, which someone else may have put where the trace should go;
-    // and without waiting for a reader of a named pipe.
-    descriptor_ =
-        ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0600);
-    struct stat status {};
-    const auto statusOf = [&] { return ::fstat(descriptor_, &status); };
-    const auto isRegular = [&] { return S_ISREG(status.st_mode); };
-#endif
-    if (descriptor_ < 0) return errno == ELOOP ? "is a symbolic link" : errorText(errno);
-    if (statusOf() != 0) {
-      const int error = errno;
-      close();
-      return errorText(error);
-    }
-    if (!isRegular()) {
-      close();
-      return "is not a regular file";
-    }
-    return std::nullopt;
-  }
-
-  // 0, or the error number of a failed write.
-  int append(std::string_view text) {
-    while (!text.empty()) {
-#ifdef _WIN32
-      const int written = ::_write(descriptor_, text.data(), static_cast<unsigned>(text.size()));
-#else
-      const ssize_t written = ::write(descriptor_, text.data(), text.size());
-#endif
-      if (written < 0 && errno == EINTR) continue;
-      if (written <= 0) return written < 0 ? errno : EIO;
-      text.remove_prefix(static_cast<std::size_t>(written));
-    }
-    return 0;
-  }
-
-  void close() {
-    if (descriptor_ < 0) return;
-#ifdef _WIN32
-    ::_close(descriptor_);
-#else
-    ::close(descriptor_);
-#endif
-    descriptor_ = -1;
-  }
-
- private:
-  int descriptor_ = -1;
-};
-
-}  // namespace
 
 // What the transports of one network share: the file, the reader that remembers the requests
 // sent, and where a failure of the file is reported.
@@ -133,7 +50,7 @@ class TracingNetwork::Trace {
 
   std::string path_;
   WallClock clock_;
-  AppendFile file_;
+  platform::AppendFile file_;
   bool tried_ = false;
   protocol::TraceReader reader_;
   Diagnostics* diagnostics_ = nullptr;

@@ -52,11 +52,6 @@ class FileCalls {
   virtual std::string describe(int error) = 0;
 };
 
-// Opens a file of the system for appending (no sharing of its writes needed), creating it readable
-// and writable by its owner only when it is not there; `size` is its length before anything is
-// appended. Written and closed with SystemFileCalls; an error code as those calls give them.
-int openToAppend(const std::filesystem::path& path, FileHandle& handle, std::uint64_t& size);
-
 // The calls of the system the program runs on.
 class SystemFileCalls final : public FileCalls {
  public:

@@ -79,23 +79,6 @@ int SystemFileCalls::createBeside(const std::filesystem::path& target, std::file
   return 0;
 }
 
-int openToAppend(const std::filesystem::path& path, FileHandle& handle, std::uint64_t& size) {
-  if (holdsNul(path)) return EINVAL;
-  // The umask can only take bits away from 0600; a file that is there keeps its own mode.
-  const int fd =
-      ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY, S_IRUSR | S_IWUSR);
-  if (fd < 0) return errno;
-  struct stat status {};
-  if (::fstat(fd, &status) != 0) {
-    const int failure = errno;
-    ::close(fd);
-    return failure;
-  }
-  size = static_cast<std::uint64_t>(status.st_size);
-  handle = fd;
-  return 0;
-}
-
 int SystemFileCalls::writeAll(FileHandle handle, std::string_view bytes) {
   while (!bytes.empty()) {
     const ssize_t n = ::write(descriptor(handle), bytes.data(), bytes.size());

@@ -145,26 +145,6 @@ int SystemFileCalls::createBeside(const std::filesystem::path& target, std::file
   return ERROR_FILE_EXISTS;
 }
 
-int openToAppend(const std::filesystem::path& path, FileHandle& handle, std::uint64_t& size) {
-  if (holdsNul(path)) return ERROR_INVALID_NAME;
-  const OwnerOnly owner;
-  if (owner.error() != 0) return static_cast<int>(owner.error());
-  SECURITY_ATTRIBUTES attributes = owner.attributes();
-  // The descriptor applies only when OPEN_ALWAYS creates the file; one that is there keeps its own.
-  const HANDLE file = ::CreateFileW(path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ, &attributes, OPEN_ALWAYS,
-                                    FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return lastError();
-  LARGE_INTEGER length{};
-  if (::GetFileSizeEx(file, &length) == 0) {
-    const int failure = lastError();
-    ::CloseHandle(file);
-    return failure;
-  }
-  size = static_cast<std::uint64_t>(length.QuadPart);
-  handle = reinterpret_cast<FileHandle>(file);
-  return 0;
-}
-
 int SystemFileCalls::writeAll(FileHandle handle, std::string_view bytes) {
   // WriteFile counts in DWORDs: larger texts go in pieces.
   constexpr std::size_t kPiece = std::size_t{1} << 30;

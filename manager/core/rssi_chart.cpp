@@ -87,18 +87,20 @@ RssiTick RssiChartTicker::next(const RssiChartPositions& positions) {
 
 std::vector<RssiLegendEntry> rssiLegend(RssiChart chart, const RssiStatistics& statistics, int32_t S) {
   const auto percent = [](INT level) { return std::to_string(level) + "%"; };
+  // Unsigned 32-bit on the wire, an INT across the interface: 2^31 packets and more arrive negative.
+  const auto packets = [](INT count) { return std::to_string(static_cast<uint32_t>(count)); };
   const auto top = [S](int32_t entry) { return 10 + 2 * entry * S; };
   if (chart == RssiChart::Upper) {
     return {{"Maximum", percent(statistics.longTermMaximum), top(0)},
             {"Average", percent(statistics.longTermAverage), top(1)},
             {"Minimum", percent(statistics.longTermMinimum), top(2)},
             {"Last Packet", percent(statistics.lastPacket), top(3)},
-            {"Packet Count", std::to_string(statistics.longTermCount), top(4)}};
+            {"Packet Count", packets(statistics.longTermCount), top(4)}};
   }
   return {{"Maximum", percent(statistics.windowMaximum), top(0)},
           {"Average", percent(statistics.windowAverage), top(1)},
           {"Minimum", percent(statistics.windowMinimum), top(2)},
-          {"Packet Count", std::to_string(statistics.windowCount), top(3)}};
+          {"Packet Count", packets(statistics.windowCount), top(3)}};
 }
 
 int32_t rssiBarTop(std::size_t series, int32_t S) { return 18 + 2 * static_cast<int32_t>(series) * S; }

@@ -23,7 +23,8 @@ inline constexpr int32_t kRssiLabelStrip = 35;   // the picture's width beyond t
 inline constexpr int32_t kRssiChartMargin = 15;  // rows above 100 % and below 0 %
 
 // The nine figures of GetRSSI_GetStats, as the last good reading left them. Levels are percent
-// (0 to 255 as the bridge reports them: above 100 is shown and plotted as it is).
+// (0 to 255 as the bridge reports them: above 100 is shown and plotted as it is). The counts are
+// unsigned 32-bit numbers held in the INT the interface gives them in.
 struct RssiStatistics {
   INT lastPacket = 0;  // lastpkdrssi
   INT longTermCount = 0, longTermMinimum = 0, longTermAverage = 0, longTermMaximum = 0;

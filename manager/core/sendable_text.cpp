@@ -63,18 +63,27 @@ InputRefusal refused(int32_t textId, std::string argument) {
 }  // namespace
 
 std::optional<InputRefusal> checkSendableText(std::string_view text) {
+  if (std::optional<UnsendableText> found = findUnsendableText(text)) return std::move(found->refusal);
+  return std::nullopt;
+}
+
+std::optional<UnsendableText> findUnsendableText(std::string_view text) {
   for (std::size_t at = 0; at < text.size();) {
     const Decoded decoded = decodeAt(text, at);
     if (decoded.length == 0) {
       char shown[8];
       std::snprintf(shown, sizeof shown, "0x%02X", static_cast<unsigned>(static_cast<std::uint8_t>(text[at])));
-      return refused(kMalformedText, shown);
+      return UnsendableText{refused(kMalformedText, shown), at};
     }
     // The five bytes Windows-1252 leaves undefined map to C1 controls: refused as controls.
-    if (isControl(decoded.character)) return refused(kControlCharacter, codePoint(decoded.character));
+    if (isControl(decoded.character)) {
+      return UnsendableText{refused(kControlCharacter, codePoint(decoded.character)), at};
+    }
     if (!text::cp1252FromUnicode(decoded.character)) {
-      return refused(kCharacterOutsideCodePage,
-                     "\"" + std::string(text.substr(at, decoded.length)) + "\" (" + codePoint(decoded.character) + ")");
+      return UnsendableText{
+          refused(kCharacterOutsideCodePage, "\"" + std::string(text.substr(at, decoded.length)) + "\" (" +
+                                                 codePoint(decoded.character) + ")"),
+          at};
     }
     at += decoded.length;
   }

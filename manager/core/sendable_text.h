@@ -6,6 +6,7 @@
 // before any traffic. Control characters are refused too: a line break in a station name makes
 // the bridge's configuration impossible to save.
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -18,5 +19,13 @@ namespace wbu::manager {
 // argument names the first character that cannot ("日" (U+65E5), or U+000A for a control
 // character). Ill-formed UTF-8 is refused the same way, naming the first byte that does not decode.
 std::optional<InputRefusal> checkSendableText(std::string_view text);
+
+// The refusal of checkSendableText and where the character it names starts in the text, for a
+// caller that must not show the character itself (a password).
+struct UnsendableText {
+  InputRefusal refusal;
+  std::size_t offset = 0;  // in bytes
+};
+std::optional<UnsendableText> findUnsendableText(std::string_view text);
 
 }  // namespace wbu::manager

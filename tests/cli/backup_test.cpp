@@ -2,7 +2,10 @@
 // the keys only on request, a bridge that fails or whose serial number cannot name a file going
 // alone, and nothing sent for a folder that cannot hold the files.
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <nlohmann/json.hpp>
 
 #include "cli/error.h"
@@ -106,8 +109,8 @@ TEST_P(UnusableSerial, GetsNoFileAndNoRequest) {
   const std::string oddName = "bridge 3 (10.0.0.30" + (c.serial.empty() ? "" : ", serial " + c.serial) + ")";
   EXPECT_THAT(result.out,
               HasSubstr("== " + oddName + " ==\nfailed: no file for " + oddName + ": " + c.reason + "\n"));
-  EXPECT_THAT(result.out,
-              HasSubstr("\n3 of 4 bridges succeeded; failed: " + oddName + ": its file cannot be written\n"));
+  EXPECT_THAT(result.out, HasSubstr("\n3 of 4 bridges succeeded; failed: " + oddName +
+                                    ": its file cannot be named or written\n"));
   EXPECT_TRUE(odd.dataRequestCodes.empty());
   EXPECT_EQ(files().size(), 3u);
   EXPECT_EQ(std::distance(fs::directory_iterator(directory.path()), fs::directory_iterator()), 1)
@@ -149,6 +152,39 @@ TEST_F(Backup, AFolderThatCannotHoldTheFilesEndsTheRunBeforeAnyTraffic) {
     EXPECT_EQ(result.err, "wbu: " + c.message + "\n");
     EXPECT_TRUE(segment.sent().empty());
   }
+}
+
+// config save writes as backup does, and checks its file first as rssi --csv opens its own: a target
+// that cannot take the file costs no password and no traffic, and has the code of a file.
+TEST_F(Backup, ConfigSaveToATargetThatCannotTakeItAsksNothing) {
+  const com::test::ScopedEnv noPassword("WBU_PASSWORD", std::nullopt);
+  fs::create_directory(folder);
+  fs::create_directory(directory.path() / "locked");
+  fs::permissions(directory.path() / "locked", fs::perms::owner_read | fs::perms::owner_exec);
+  // Not a device of the system: a save that went ahead would put a file in its place.
+  const fs::path pipe = directory.path() / "pipe";
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  const bool privileged = ::geteuid() == 0;  // a superuser writes into any folder
+  struct Case {
+    fs::path file;
+    std::string problem;
+  };
+  std::vector<Case> cases{{folder, "it is a folder"},
+                          {pipe, "it is not a file"},
+                          {directory.path() / "missing" / "mast.cfg", std::strerror(ENOENT)}};
+  if (!privileged) cases.push_back({directory.path() / "locked" / "mast.cfg", std::strerror(EACCES)});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    prompt.answer = "s3cret";
+    prompt.questions.clear();
+    const RunResult result = run({"config", "save", "0", c.file.string()});
+    EXPECT_EQ(result.status, static_cast<int>(cli::ExitCode::File));
+    EXPECT_EQ(result.err, "wbu: cannot write " + c.file.string() + ": " + c.problem + "\n");
+    EXPECT_TRUE(prompt.questions.empty());
+    EXPECT_TRUE(segment.sent().empty());
+  }
+  EXPECT_TRUE(fs::is_empty(directory.path() / "locked")) << "the trial file is gone";
+  EXPECT_TRUE(fs::is_empty(folder));
 }
 
 }  // namespace

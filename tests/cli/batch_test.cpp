@@ -144,6 +144,36 @@ TEST_F(Batch, APasswordTypedOnceServesTheBridgeForTheRestOfTheBatch) {
       ::testing::EndsWith("3 of 4 lines succeeded; failed: line 1 (get 0 channel): refused the password\n"));
 }
 
+// Each line's values are checked as on the command line: text a bridge cannot hold is refused,
+// and the rest of the batch goes on.
+TEST_F(Batch, ALineWithTextABridgeCannotHoldSendsNothingOfIt) {
+  const RunResult result = batch(
+      "set 0 station-name=\xE6\x97\xA5\xE6\x9C\xAC\n"
+      "set 1 --path 'lan0/hardware/operating mode=a\tb'\n"
+      "get 0 channel\n");
+  EXPECT_EQ(result.status, kSomeFailed);
+  EXPECT_THAT(result.err, HasSubstr("wbu: line 1: station-name (lan0/hardware/station name): A bridge cannot "
+                                    "hold the character \"\xE6\x97\xA5\" (U+65E5)."));
+  EXPECT_THAT(result.err,
+              HasSubstr("wbu: line 2: lan0/hardware/operating mode: A bridge setting cannot hold a "
+                        "control character such as a line break or a tab (U+0009 here).\n"));
+  EXPECT_THAT(result.out, HasSubstr("> get 0 channel\nchannel  1\n"));
+  for (const ScriptedBridge* bridge : {mast, roof}) {
+    EXPECT_EQ(std::ranges::count(bridge->dataRequestCodes, std::uint8_t{17}), 0) << "nothing written";
+  }
+}
+
+TEST_F(Batch, APasswordFileOthersCanReadIsWarnedOfOnce) {
+  const auto file = directory.path() / "password";
+  com::test::writeFile(file, "s3cret\n");
+  std::filesystem::permissions(file, std::filesystem::perms::owner_read | std::filesystem::perms::group_read);
+  const std::string option = " --password-file " + file.string() + "\n";
+  const RunResult result = batch("get 0 channel" + option + "get 1 channel" + option);
+  ASSERT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(result.err, "wbu: warning: others can read the password file " + file.string() + " (chmod 600 " +
+                            file.string() + " keeps it yours alone)\n");
+}
+
 TEST_F(Batch, StandardInputLeavesNobodyToAskAndSaysSo) {
   const com::test::ScopedEnv noPassword("WBU_PASSWORD", std::nullopt);
   prompt.answer = "s3cret";

@@ -134,5 +134,48 @@ TEST_F(ConfigApply, AFileTheDialogRefusesWritesNothingAnywhere) {
   EXPECT_FALSE(anythingWritten());
 }
 
+// A value the file holds that cannot reach a bridge as it is: refused before anything is written,
+// in a dry run too.
+TEST_F(ConfigApply, AFileValueABridgeCannotHoldWritesNothing) {
+  struct Case {
+    const char* line;  // as saved
+    std::string edited;
+    std::vector<std::string> arguments;
+    std::string message;
+  };
+  const std::string control =
+      "A bridge setting cannot hold a control character such as a line break or a tab";
+  for (const Case& c : {
+           Case{"[station name]=mast",
+                "[station name]=ma\tst",
+                {"0"},
+                ": station-name (lan0/hardware/station name): " + control +
+                    " (U+0009 here).; nothing was "
+                    "written\n"},
+           // Windows-1252 leaves the byte 0x81 undefined.
+           Case{"[ESSID]=campus",
+                "[ESSID]=cam\x81pus",
+                {"all", "--dry-run"},
+                " on " + name(0) + ": essid (lan0/hardware/ESSID): " + control +
+                    " (U+0081 here).; nothing was written to it, nor to the bridges after it\n"},
+       }) {
+    SCOPED_TRACE(c.edited);
+    const RunResult saved = run({"config", "save", "0", file});
+    ASSERT_EQ(saved.status, 0) << saved.err;
+    std::string text = com::test::readFile(file);
+    ASSERT_NE(text.find(c.line), std::string::npos) << text;
+    text.replace(text.find(c.line), std::string_view(c.line).size(), c.edited);
+    com::test::writeFile(file, text);
+    forgetRequests();
+
+    std::vector<std::string> arguments{"config", "apply", file};
+    arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+    const RunResult result = run(arguments);
+    EXPECT_EQ(result.status, static_cast<int>(cli::ExitCode::Usage));
+    EXPECT_EQ(result.err, "wbu: " + file + c.message);
+    EXPECT_FALSE(anythingWritten());
+  }
+}
+
 }  // namespace
 }  // namespace wbu::testing

@@ -250,6 +250,29 @@ TEST_F(Configuration, SetRefusesWhatTheDialogRefusesBeforeAnyTraffic) {
            Case{{"essid=" + std::string(33, 'e')},
                 "wbu: essid (lan0/hardware/ESSID): The WLAN Service Area you specified is invalid. (a WLAN "
                 "service area is at most 32 characters long)\n"},
+           // What the component would send as "?" or a bridge cannot hold: refused as typed, by every
+           // value, with or without a rule of the dialog.
+           Case{{"station-name=\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E"},
+                "wbu: station-name (lan0/hardware/station name): A bridge cannot hold the character "
+                "\"\xE6\x97\xA5\" (U+65E5). Use only the characters of Windows-1252 (Western European).\n"},
+           Case{{"station-name=a\nb"},
+                "wbu: station-name (lan0/hardware/station name): A bridge setting cannot hold a control "
+                "character such as a line break or a tab (U+000A here).\n"},
+           Case{
+               {"essid=\x1B[31mred"},
+               "wbu: essid (lan0/hardware/ESSID): A bridge setting cannot hold a control character such as a "
+               "line break or a tab (U+001B here).\n"},
+           Case{
+               {"--path", "lan0/hardware/operating mode=\xD0\xBF"},
+               "wbu: lan0/hardware/operating mode: A bridge cannot hold the character \"\xD0\xBF\" (U+043F). "
+               "Use only the characters of Windows-1252 (Western European).\n"},
+           Case{{"--path", "lan0/hardware/antenna diversity=on\a"},
+                "wbu: lan0/hardware/antenna diversity: A bridge setting cannot hold a control character such "
+                "as a line break or a tab (U+0007 here).\n"},
+           // With the password s3cret: the password, the path and the value share one request.
+           Case{{"--path", "lan0/hardware/operating mode=" + std::string(1431, 'm')},
+                "wbu: lan0/hardware/operating mode: the new value has 1431 characters, more than one request "
+                "has room for with this password (1430)\n"},
        }) {
     SCOPED_TRACE(::testing::PrintToString(c.assignments));
     std::vector<std::string> arguments{"set", "1"};
@@ -260,6 +283,30 @@ TEST_F(Configuration, SetRefusesWhatTheDialogRefusesBeforeAnyTraffic) {
     EXPECT_EQ(result.out, "");
     EXPECT_TRUE(segment.sent().empty());
   }
+}
+
+// The longest password and a value that fills the rest of the request: sent whole. One more
+// character would not fit, and the component would send nothing at all.
+TEST_F(Configuration, AValueThatFillsOneRequestIsWrittenWhole) {
+  holdConfiguration();
+  const std::string longest(431, 'p');
+  configuration.values["system/configure/password"] = longest;
+  configuration.values["lan0/hardware/operating mode"] = "old";
+  const com::test::ScopedEnv variable("WBU_PASSWORD", longest);
+  const std::size_t room = 1468 - (432 + 5 + 9 + 1 + 15 + 1);
+  const RunResult filled =
+      run({"set", "1", "--no-reset", "--path", "lan0/hardware/operating mode=" + std::string(room, 'm')});
+  ASSERT_EQ(filled.status, 0) << filled.err;
+  EXPECT_EQ(configuration.values["lan0/hardware/operating mode"], std::string(room, 'm'));
+
+  const std::size_t sent = segment.sent().size();
+  const RunResult over =
+      run({"set", "1", "--no-reset", "--path", "lan0/hardware/operating mode=" + std::string(room + 1, 'm')});
+  EXPECT_EQ(over.status, static_cast<int>(cli::ExitCode::Usage));
+  EXPECT_EQ(over.err, "wbu: lan0/hardware/operating mode: the new value has " + std::to_string(room + 1) +
+                          " characters, more than one request has room for with this password (" +
+                          std::to_string(room) + ")\n");
+  EXPECT_EQ(segment.sent().size(), sent) << "refused before the scan";
 }
 
 // An accepted value is written, and compared with the bridge's, in the form the dialog writes:

@@ -76,6 +76,20 @@ TEST_F(Passwd, RefusedBeforeAnyTrafficWhenTheNewOneIsNotClear) {
            Case{"no terminal for the new one",
                 {"old-secret"},
                 "no new password: give --new-password-file FILE"},
+           // The component would set "??????", which any six such characters would then open.
+           Case{"outside the code page",
+                {"old-secret", "\xD0\xBF\xD0\xB0\xD1\x80\xD0\xBE\xD0\xBB\xD1\x8C",
+                 "\xD0\xBF\xD0\xB0\xD1\x80\xD0\xBE\xD0\xBB\xD1\x8C"},
+                "the new password: A bridge cannot hold the character number 1."},
+           Case{"a control character",
+                {"old-secret", "new\tsecret", "new\tsecret"},
+                "the new password: A bridge setting cannot hold a control character"},
+           Case{"too long",
+                {"old-secret", std::string(432, 'n'), std::string(432, 'n')},
+                "the new password has 432 characters, but a bridge can be sent at most 431"},
+           Case{"a current one that cannot be sent",
+                {"old-secr\xC3\xA9t\xE2\x84\xA2\xE2\x80\xB9\xCE\xA9", "new-secret", "new-secret"},
+                "the password: A bridge cannot hold the character number 13."},
        }) {
     SCOPED_TRACE(c.what);
     prompt.script = c.typed;
@@ -85,6 +99,22 @@ TEST_F(Passwd, RefusedBeforeAnyTrafficWhenTheNewOneIsNotClear) {
     EXPECT_THAT(result.err, HasSubstr(c.message));
     EXPECT_TRUE(segment.sent().empty());
     expectNotShown(result);
+  }
+}
+
+TEST_F(Passwd, ANewPasswordFileIsCheckedAsTheTypedOneIs) {
+  const com::test::ScopedEnv current("WBU_PASSWORD", "old-secret");
+  const auto file = directory.path() / "new";
+  for (const std::string& content :
+       {std::string("\xD0\xBF\xD0\xB0\xD1\x80\xD0\xBE\xD0\xBB\xD1\x8C\n"), std::string(10 << 20, 'n')}) {
+    com::test::writeFile(file, content);
+    std::filesystem::permissions(file,
+                                 std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    const RunResult result = run({"passwd", "1", "--new-password-file", file.string()});
+    EXPECT_EQ(result.status, static_cast<int>(cli::ExitCode::Usage));
+    EXPECT_THAT(result.err, oneErrorLine());
+    EXPECT_TRUE(segment.sent().empty());
+    EXPECT_EQ(configuration.values["system/configure/password"], "old-secret");
   }
 }
 

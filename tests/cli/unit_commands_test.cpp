@@ -1,6 +1,11 @@
 // The unit-wide commands: reset, defaults, the logs and forward table, channels and rssi; and how
 // every command that needs the password tells a wrong one from a silent bridge.
+#include <sys/resource.h>
+
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -187,6 +192,28 @@ TEST_F(UnitCommands, RssiStartsReadsAndStopsTheStatistics) {
       "long-term": {"min": 10, "avg": 20, "max": 30, "count": 100}})"));
 }
 
+// The counts are unsigned 32-bit on the wire; the interface hands them over as INT.
+TEST_F(UnitCommands, RssiCountsOf2To31AndMoreAreShownAsTheWireHasThem) {
+  roof->data = {1, 10, 30, 20, 11, 31, 21, 25, 0x80, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF};
+  const RunResult text = run({"rssi", "1"});
+  ASSERT_EQ(text.status, 0) << text.err;
+  EXPECT_EQ(text.out,
+            "last 25  window min/avg/max 11/21/31 count 4294967295  long-term min/avg/max 10/20/30 count "
+            "2147483648\n");
+
+  const RunResult json = run({"rssi", "1", "--json"});
+  ASSERT_EQ(json.status, 0) << json.err;
+  const nlohmann::json parsed = nlohmann::json::parse(json.out);
+  EXPECT_EQ(parsed.at("window").at("count"), 4294967295u);
+  EXPECT_EQ(parsed.at("long-term").at("count"), 2147483648u);
+
+  const com::test::TempDir directory;
+  const auto file = directory.path() / "signal.csv";
+  ASSERT_EQ(run({"rssi", "1", "--csv", file.string()}).status, 0);
+  const std::string csv = com::test::readFile(file);
+  EXPECT_THAT(csv, ::testing::EndsWith(",25,2147483648,10,20,30,4294967295,11,21,31\n")) << csv;
+}
+
 TEST_F(UnitCommands, RssiWithoutStatisticsOrAnswer) {
   struct Case {
     const char* what;
@@ -334,15 +361,66 @@ TEST_F(UnitCommands, RssiCsvHeadsAnEmptyFileAndRefusesOneItCannotOpenBeforeAnyTr
   ASSERT_EQ(lines.size(), 2u);
   EXPECT_EQ(lines[0].substr(0, 10), "time,last,");
 
-  for (const auto& unusable : {directory.path(), directory.path() / "missing" / "signal.csv"}) {
-    SCOPED_TRACE(unusable.string());
+  // A link someone else put where the file should go is not followed, as the trace file does not
+  // follow one.
+  const auto victim = directory.path() / "someone else's file";
+  com::test::writeFile(victim, "kept\n");
+  const auto link = directory.path() / "link.csv";
+  std::filesystem::create_symlink(victim, link);
+  const std::vector<std::pair<std::filesystem::path, std::string>> unusable{
+      {directory.path(), std::strerror(EISDIR)},
+      {directory.path() / "missing" / "signal.csv", std::strerror(ENOENT)},
+      {link, "is a symbolic link"},
+      {"/dev/null", "is not a regular file"},
+  };
+  pacing.onTick = [](PacingScript& p) { p.stop = true; };  // a watch that got as far would end
+  for (const auto& [file, problem] : unusable) {
+    SCOPED_TRACE(file.string());
     roof->dataRequestCodes.clear();
-    const RunResult result = run({"rssi", "1", "--watch", "--csv", unusable.string()});
-    EXPECT_EQ(result.status, static_cast<int>(cli::ExitCode::Usage));
-    EXPECT_THAT(result.err, oneErrorLine());
-    EXPECT_THAT(result.err, HasSubstr("wbu: cannot open " + unusable.string() + " to append to it: "));
+    const RunResult result = run({"rssi", "1", "--watch", "--csv", file.string()});
+    EXPECT_EQ(result.status, static_cast<int>(cli::ExitCode::File));
+    EXPECT_EQ(result.err, "wbu: cannot open " + file.string() + " to append to it: " + problem + "\n");
     EXPECT_TRUE(roof->dataRequestCodes.empty());
   }
+  EXPECT_EQ(com::test::readFile(victim), "kept\n");
+}
+
+const std::string kCsvHeading =
+    "time,last,long_term_count,long_term_min,long_term_avg,long_term_max,window_count,window_min,window_avg,"
+    "window_max\n";
+
+// A file that takes no more lines (here a size limit, as a full disk would): the reading is shown
+// all the same, the statistics are switched off, and the failure has the code of a file.
+TEST_F(UnitCommands, RssiCsvThatCannotBeWrittenStillShowsTheReading) {
+  const com::test::TempDir directory;
+  const auto file = directory.path() / "signal.csv";
+  com::test::writeFile(file, kCsvHeading);
+  roof->data = kStatistics;
+  struct FileSizeLimit {
+    explicit FileSizeLimit(rlim_t bytes) {
+      ::getrlimit(RLIMIT_FSIZE, &previous);
+      ignored = std::signal(SIGXFSZ, SIG_IGN);  // the write fails with EFBIG instead
+      rlimit limited = previous;
+      limited.rlim_cur = bytes;
+      ::setrlimit(RLIMIT_FSIZE, &limited);
+    }
+    ~FileSizeLimit() {
+      ::setrlimit(RLIMIT_FSIZE, &previous);
+      std::signal(SIGXFSZ, ignored);
+    }
+    rlimit previous{};
+    void (*ignored)(int) = nullptr;
+  };
+  RunResult result;
+  {
+    const FileSizeLimit full(std::filesystem::file_size(file));
+    result = run({"rssi", "1", "--csv", file.string()});
+  }
+  EXPECT_EQ(result.status, static_cast<int>(cli::ExitCode::File));
+  EXPECT_EQ(result.out, kStatisticsLine);
+  EXPECT_EQ(result.err, "wbu: cannot append to " + file.string() + ": " + std::strerror(EFBIG) + "\n");
+  EXPECT_EQ(roof->dataRequestBodies, (std::vector<Bytes>{{1}, {0}, {2}}));
+  EXPECT_EQ(com::test::readFile(file), kCsvHeading);
 }
 
 // Every command that needs the password: a refused one ends after the password test with its own

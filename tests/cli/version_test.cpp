@@ -21,9 +21,12 @@ class Version : public CliFixture {
     roof->data = kFirmware210;
   }
 
+  // Readable by its owner alone, as a password file should be.
   std::string passwordFile(const std::string& content) {
     const auto file = directory.path() / "password";
     com::test::writeFile(file, content);
+    std::filesystem::permissions(file,
+                                 std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
     return file.string();
   }
 
@@ -116,6 +119,78 @@ TEST_F(Version, UsageFailuresSendNothing) {
     EXPECT_TRUE(segment.sent().empty());
     expectNotShown(result, "hunter2");
   }
+}
+
+// The component would send "?" for each character outside its code page, and so a password nobody
+// typed: every source is refused first, naming the place of the character but never the character.
+TEST_F(Version, APasswordThatCannotReachTheBridgeAsTypedSendsNothing) {
+  enum class Source { File, Variable, Prompt };
+  struct Case {
+    const char* what;
+    std::string password;
+    std::string message;
+    std::string hidden;  // the part of the password that must not show
+  };
+  const std::string cyrillic = "\xD0\xBF\xD0\xB0\xD1\x80\xD0\xBE\xD0\xBB\xD1\x8C";  // пароль
+  for (const Case& c : {
+           Case{"outside the code page", cyrillic,
+                "the password: A bridge cannot hold the character number 1. Use only the characters of "
+                "Windows-1252 (Western European).",
+                "\xD0\xBF"},
+           Case{"after characters it has", "p\xC3\xA4ss\xE2\x82\xAC\xE6\x97\xA5",
+                "the password: A bridge cannot hold the character number 6.", "\xE6\x97\xA5"},
+           Case{"a control character", "pass\x1Bword",
+                "the password: A bridge setting cannot hold a control character such as a line break or a "
+                "tab (number 5 here).",
+                "\x1B"},
+           Case{"one character too many", std::string(432, 'p'),
+                "the password has 432 characters, but a bridge can be sent at most 431", "ppp"},
+       }) {
+    for (const Source source : {Source::File, Source::Variable, Source::Prompt}) {
+      SCOPED_TRACE(std::string(c.what) + " from source " + std::to_string(static_cast<int>(source)));
+      std::vector<std::string> arguments{"version", "1"};
+      if (source == Source::File)
+        arguments.insert(arguments.end(), {"--password-file", passwordFile(c.password)});
+      const com::test::ScopedEnv variable(
+          "WBU_PASSWORD", source == Source::Variable ? std::optional<std::string>(c.password) : std::nullopt);
+      prompt.answer = c.password;
+      const RunResult result = run(arguments);
+      EXPECT_EQ(result.status, static_cast<int>(cli::ExitCode::Usage));
+      EXPECT_THAT(result.err, oneErrorLine());
+      EXPECT_THAT(result.err, HasSubstr(c.message));
+      EXPECT_TRUE(segment.sent().empty());
+      expectNotShown(result, c.hidden);
+    }
+  }
+}
+
+TEST_F(Version, TheLongestPasswordGoesWholeAndALongerFileIsNotReadToItsEnd) {
+  const std::string longest(431, 'p');
+  const RunResult taken = run({"version", "1", "--password-file", passwordFile(longest + "\n")});
+  ASSERT_EQ(taken.status, 0) << taken.err;
+  std::vector<std::uint8_t> expected(longest.begin(), longest.end());
+  expected.insert(expected.end(), {0, 108});
+  EXPECT_EQ(roof->dataRequestBodies.back(), expected);
+
+  // Ten megabytes without a line end: a usage error naming the limit, before the scan.
+  const std::size_t sent = segment.sent().size();
+  const RunResult huge = run({"version", "1", "--password-file", passwordFile(std::string(10 << 20, 'p'))});
+  EXPECT_EQ(huge.status, static_cast<int>(cli::ExitCode::Usage));
+  EXPECT_EQ(huge.err, "wbu: the first line of the password file " + (directory.path() / "password").string() +
+                          " is longer than a password can be: a bridge can be sent at most 431 characters\n");
+  EXPECT_EQ(segment.sent().size(), sent);
+}
+
+// As ssh warns of a key file others can read: the password is used, with a word on standard error.
+TEST_F(Version, APasswordFileOthersCanReadIsUsedWithAWarning) {
+  const std::string file = passwordFile("s3cret\n");
+  std::filesystem::permissions(file, std::filesystem::perms::group_read | std::filesystem::perms::others_read,
+                               std::filesystem::perm_options::add);
+  const RunResult result = run({"version", "1", "--password-file", file});
+  ASSERT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(result.out, "2.10\n");
+  EXPECT_EQ(result.err, "wbu: warning: others can read the password file " + file + " (chmod 600 " + file +
+                            " keeps it yours alone)\n");
 }
 
 TEST_F(Version, RefusedPasswordAndSilentBridgeAreToldApart) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -252,6 +253,14 @@ TEST(RssiLegendTest, CountsHaveNoPercentSignAndLevelsAbove100StayAsTheyAre) {
                                           {"Average", "44%", 56},
                                           {"Minimum", "0%", 102},
                                           {"Packet Count", "100", 148}}));
+}
+
+// The counts are unsigned on the wire; the interface hands them over as INT, so 2^31 and more come
+// negative.
+TEST(RssiLegendTest, PacketCountsReadAsTheUnsignedNumbersOfTheWire) {
+  const RssiStatistics statistics{.longTermCount = std::numeric_limits<INT>::min(), .windowCount = -1};
+  EXPECT_EQ(rssiLegend(RssiChart::Upper, statistics, 23).back().value, "2147483648");
+  EXPECT_EQ(rssiLegend(RssiChart::Lower, statistics, 23).back().value, "4294967295");
 }
 
 TEST(RssiLegendTest, PercentLabelsRunFrom100DownToZeroOneGridStepApart) {

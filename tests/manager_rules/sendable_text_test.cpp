@@ -62,5 +62,22 @@ TEST(SendableText, TheRefusalNamesTheCharacterInTheUsersWords) {
             "(Western European).");
 }
 
+// Where the refused character starts, for a caller that must name its place rather than show it.
+TEST(SendableText, FindsWhereTheRefusedCharacterStarts) {
+  struct Case {
+    std::string_view given;
+    std::optional<std::size_t> offset;
+  };
+  for (const Case& c : {Case{"public", std::nullopt}, Case{"\xD0\xBF", 0}, Case{"ab\xC3\xA9\xE6\x97\xA5", 4},
+                        Case{"pass\tword", 4}, Case{"\xC3\xA9t\xE9", 3}}) {
+    SCOPED_TRACE(c.given);
+    const std::optional<UnsendableText> found = findUnsendableText(c.given);
+    ASSERT_EQ(found.has_value(), c.offset.has_value());
+    if (!found) continue;
+    EXPECT_EQ(found->offset, *c.offset);
+    EXPECT_EQ(checkSendableText(c.given), found->refusal);
+  }
+}
+
 }  // namespace
 }  // namespace wbu::manager
