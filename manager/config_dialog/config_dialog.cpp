@@ -95,6 +95,7 @@ ConfigDialog::ConfigDialog(QWidget* owner, ManagerContext& context, int16_t sele
   cmdHelp_->setObjectName(QStringLiteral("cmdHelp"));
   tmrSignalTimer_->setObjectName(QStringLiteral("tmrSignalTimer"));
   tmrSignalTimer_->setInterval(kSignalIntervalMs);
+  tmrSignalTimer_->setTimerType(Qt::PreciseTimer);  // a coarse timer fires up to 5 % early
 
   connect(tmrSignalTimer_, &QTimer::timeout, this, &ConfigDialog::tmrSignalTimer_Timer);
   connect(cmdOK_, &QPushButton::clicked, this, [this] {

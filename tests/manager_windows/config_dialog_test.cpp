@@ -28,8 +28,10 @@
 #include "core/scan.h"
 #include "engine/description.h"
 #include "tools/encryption_key_dialog.h"
+#include "tools/qt_timer_source.h"
 #include "virtual_manager.h"
 #include "window_script.h"
+#include "windows/progress_dialog.h"
 #include "windows/window_interaction.h"
 
 namespace wbu::manager {
@@ -223,6 +225,30 @@ TEST_F(ConfigDialogTest, ApplyOnTheInfoPageRefreshesTheListAndRestartsTheMonitor
   EXPECT_TRUE(dialog->tmrSignalTimer()->isActive());
   EXPECT_EQ(logged("REQ_RSSI  disabled"), 1u) << "stopped for the writing";
   EXPECT_EQ(logged("REQ_RSSI  enabled"), 2u) << "started again after it";
+}
+
+TEST_F(ConfigDialogTest, EveryTimerOfTheWindowsWithAnIntervalIsPrecise) {
+  // A coarse timer fires up to 5 % early: the signal would be sampled faster than once a second.
+  open(ConfigDialog::Network);
+  WindowInteraction user(nullptr, run.context.GetText);
+  ProgressDialog progress(nullptr, run.context.GetText,
+                          {run.context.state, run.context.Talk, user, run.fatal});
+  QtTimerSource source;
+  const std::unique_ptr<Timer> made = source.makeTimer([] {});
+  made->setInterval(100);
+  const struct {
+    const char* name;
+    const QTimer& timer;
+    int interval;
+  } timers[] = {{"tmrSignalTimer", *dialog->tmrSignalTimer(), 1000},
+                {"tmrStartScan", progress.startTimer(), 200},
+                {"the RSSI monitor's", dynamic_cast<const QtTimer&>(*made).timer(), 100}};
+  for (const auto& t : timers) {
+    SCOPED_TRACE(t.name);
+    EXPECT_EQ(t.timer.interval(), t.interval);
+    EXPECT_EQ(t.timer.timerType(), Qt::PreciseTimer);
+  }
+  progress.startTimer().stop();  // no scan: the dialog is only looked at
 }
 
 // The keys the pass-phrase library derives, in the stored form.
