@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QTabBar>
 #include <QTabWidget>
@@ -112,11 +113,9 @@ ConfigDialog::ConfigDialog(QWidget* owner, ManagerContext& context, int16_t sele
   connect(options_, &OptionsPage::changed, this, &ConfigDialog::enableApply);
   connect(network_, &NetworkPage::editKeysRequested, this, &ConfigDialog::openKeyDialog);
   connect(tools_, &ToolsPage::toolChosen, this, &ConfigDialog::runTool);
-  // A press on a tab switches at once, also to the page already shown (which the Info page takes
-  // as a request to read the bridge again); a selection by keyboard only when it changes the page.
-  connect(tabMainTab_, &QTabWidget::tabBarClicked, this, [this](int index) {
-    if (index >= 0) switchPage(static_cast<int16_t>(index + 1));
-  });
+  // A left-button press on a tab switches at once (eventFilter), also to the page already shown;
+  // a selection by keyboard only when it changes the page.
+  tabMainTab_->tabBar()->installEventFilter(this);
   connect(tabMainTab_, &QTabWidget::currentChanged, this, [this](int index) {
     if (index + 1 != selectedTab_) switchPage(static_cast<int16_t>(index + 1));
   });
@@ -162,6 +161,18 @@ void ConfigDialog::load() {
   Loading_ = false;
   context_.state.SignalMonitorOn = false;
   ShowTab(selectedTab_);
+}
+
+bool ConfigDialog::eventFilter(QObject* watched, QEvent* event) {
+  // The strip's own press handling follows and finds the page already shown. Another button
+  // leaves the page as it is: the strip itself acts on the left one only.
+  if (watched == tabMainTab_->tabBar() && event->type() == QEvent::MouseButtonPress) {
+    const auto* press = static_cast<QMouseEvent*>(event);
+    const int index = tabMainTab_->tabBar()->tabAt(press->position().toPoint());
+    // The Info page takes a press on its tab while shown as a request to read the bridge again.
+    if (press->button() == Qt::LeftButton && index >= 0) switchPage(static_cast<int16_t>(index + 1));
+  }
+  return QDialog::eventFilter(watched, event);
 }
 
 void ConfigDialog::ShowTab(int16_t tabID) {

@@ -213,6 +213,42 @@ TEST_F(ConfigDialogTest, InfoPageShowsTheBridgeAndRunsTheSignalMonitorOnlyWhileS
   EXPECT_FALSE(run.context.state.SignalMonitorOn);
 }
 
+TEST_F(ConfigDialogTest, OnlyTheLeftButtonSwitchesPagesOnTheTabStrip) {
+  const struct {
+    const char* name;
+    Qt::MouseButton button;
+    int16_t from;
+    int16_t pressed;
+    int16_t shown;
+    bool readAgain;
+  } cases[] = {{"left on another tab", Qt::LeftButton, ConfigDialog::Network, ConfigDialog::Options,
+                ConfigDialog::Options, false},
+               {"left on the Info tab shown", Qt::LeftButton, ConfigDialog::Info, ConfigDialog::Info,
+                ConfigDialog::Info, true},
+               {"right on another tab", Qt::RightButton, ConfigDialog::Network, ConfigDialog::Options,
+                ConfigDialog::Network, false},
+               {"right on the Info tab", Qt::RightButton, ConfigDialog::Network, ConfigDialog::Info,
+                ConfigDialog::Network, false},
+               {"right on the Info tab shown", Qt::RightButton, ConfigDialog::Info, ConfigDialog::Info,
+                ConfigDialog::Info, false},
+               {"middle on another tab", Qt::MiddleButton, ConfigDialog::Options, ConfigDialog::Tools,
+                ConfigDialog::Options, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    open(c.from);
+    const std::size_t reads = logged("REQ_GET_VALUES");
+    const std::size_t enabled = logged("REQ_RSSI  enabled");
+    QTabBar* bar = dialog->tabMainTab()->tabBar();
+    QTest::mouseClick(bar, c.button, {}, bar->tabRect(c.pressed - 1).center());
+    EXPECT_EQ(dialog->SelectedTab(), c.shown);
+    EXPECT_EQ(dialog->tabMainTab()->currentIndex(), c.shown - 1);
+    EXPECT_EQ(logged("REQ_GET_VALUES") > reads, c.readAgain);
+    EXPECT_EQ(logged("REQ_RSSI  enabled") - enabled, c.readAgain ? 1u : 0u);
+    EXPECT_EQ(run.context.state.SignalMonitorOn, c.shown == ConfigDialog::Info);
+    dialog->reject();
+  }
+}
+
 TEST_F(ConfigDialogTest, ApplyOnTheInfoPageRefreshesTheListAndRestartsTheMonitor) {
   open(ConfigDialog::Network);
   retype(network().txtStationName(), "Gate");
