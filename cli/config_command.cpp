@@ -230,7 +230,7 @@ class ConfigCommand final : public Command {
                          ": its WEP keys are not four valid keys of one size with a transmit key of 1 to 4" +
                          unwritten);
     }
-    const auto checked = manager::checkApply(controls, read.state());
+    const auto checked = manager::checkApply(controls, record, read.state());
     if (const auto* refusal = std::get_if<manager::InputRefusal>(&checked)) {
       std::string words = manager::refusalText(*refusal, builtInText);
       for (char& c : words) {

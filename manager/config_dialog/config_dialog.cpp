@@ -302,22 +302,23 @@ void ConfigDialog::showReadBack() {
 }
 
 void ConfigDialog::focusRefused(const InputRefusal& refusal) {
-  DottedQuadField* field = network_->field(refusal.focus);
-  if (field == nullptr) return;
-  // The refused box is shown, so that the focus can go to it.
+  QWidget* box = network_->control(refusal.focus, static_cast<std::size_t>(refusal.box));
+  // A refusal no box stands for leaves the page shown, and its signal sampling, as they are.
+  if (box == nullptr) return;
+  // The refused box's page is shown, so that the focus can go to it; the page switch stops or
+  // starts the sampling as for any other.
   tabMainTab_->setCurrentWidget(network_);
-  field->box(static_cast<std::size_t>(refusal.box))->setFocus(Qt::OtherFocusReason);
+  box->setFocus(Qt::OtherFocusReason);
 }
 
 bool ConfigDialog::Apply() {
   ConfigControls controls;
   network_->collect(controls);
   options_->collect(controls);
-  const auto checked = checkApply(controls, context_.state);
+  const auto checked = checkApply(controls, record(), context_.state);
   if (const auto* refusal = std::get_if<InputRefusal>(&checked)) {
     focusRefused(*refusal);
-    user_.showMessage(context_.GetText(refusal->textId), context_.GetText(refusal->titleId),
-                      MessageIcon::Exclamation);
+    showRefusal(user_, *refusal, context_.GetText);
     return false;
   }
   const std::vector<PlannedCall> plan = planApply(record(), std::get<ApplyValues>(checked));

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "cli/text.h"
+#include "core/sendable_text.h"
 #include "core/utf8_text.h"
 #include "text/cp1252.h"
 
@@ -68,14 +69,13 @@ EncryptionStringOutcome ApplyEncryptionString(ManagerState& state, KeySize size,
     user.showMessage(GetText(kMismatchText), GetText(kMismatchTitle), MessageIcon::Exclamation);
     return EncryptionStringOutcome::Mismatch;
   }
-  const std::optional<std::string> ansi = ansiEncryptionString(phrase);
-  if (!ansi) {
-    user.showMessage(std::string(kEncryptionStringCharacterText), std::string(kEncryptionStringTitle),
-                     MessageIcon::Exclamation);
+  if (const auto refusal = checkSendableText(phrase)) {
+    showRefusal(user, *refusal, GetText);
     return EncryptionStringOutcome::CharacterRefused;
   }
   const KeyForm& form = keyForm(size);
-  const platform::KeyGenCall call = library.KeyGen(*ansi, form.keyBytes);
+  // Every character checked above has its byte in the code page.
+  const platform::KeyGenCall call = library.KeyGen(ansiEncryptionString(phrase).value(), form.keyBytes);
   if (call.load != platform::KeyGenLoad::Called) {
     user.showMessage(std::string(kKeyLibraryUnavailableText), std::string(kEncryptionStringTitle),
                      MessageIcon::Exclamation);

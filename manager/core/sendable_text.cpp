@@ -54,27 +54,29 @@ bool isControl(char32_t character) {
   return character < 0x20 || character == 0x7F || (character >= 0x80 && character < 0xA0);
 }
 
-InputRefusal refused(int32_t textId, std::string argument) {
-  InputRefusal refusal = inputRefusal(kTextNotSentTitle, textId);
+InputRefusal refused(int32_t textId, std::string argument, InputControl box) {
+  InputRefusal refusal = inputRefusal(kTextNotSentTitle, textId, box);
   refusal.argument = std::move(argument);
   return refusal;
 }
 
 }  // namespace
 
-std::optional<InputRefusal> checkSendableText(std::string_view text) {
+std::optional<InputRefusal> checkSendableText(std::string_view text, InputControl box) {
   for (std::size_t at = 0; at < text.size();) {
     const Decoded decoded = decodeAt(text, at);
     if (decoded.length == 0) {
       char shown[8];
       std::snprintf(shown, sizeof shown, "0x%02X", static_cast<unsigned>(static_cast<std::uint8_t>(text[at])));
-      return refused(kMalformedText, shown);
+      return refused(kMalformedText, shown, box);
     }
     // The five bytes Windows-1252 leaves undefined map to C1 controls: refused as controls.
-    if (isControl(decoded.character)) return refused(kControlCharacter, codePoint(decoded.character));
+    if (isControl(decoded.character)) return refused(kControlCharacter, codePoint(decoded.character), box);
     if (!text::cp1252FromUnicode(decoded.character)) {
-      return refused(kCharacterOutsideCodePage,
-                     "\"" + std::string(text.substr(at, decoded.length)) + "\" (" + codePoint(decoded.character) + ")");
+      return refused(
+          kCharacterOutsideCodePage,
+          "\"" + std::string(text.substr(at, decoded.length)) + "\" (" + codePoint(decoded.character) + ")",
+          box);
     }
     at += decoded.length;
   }

@@ -16,7 +16,8 @@ namespace wbu::manager {
 
 // Nothing when every character of the UTF-8 text can be sent; otherwise the refusal, whose
 // argument names the first character that cannot ("日" (U+65E5), or U+000A for a control
-// character). Ill-formed UTF-8 is refused the same way, naming the first byte that does not decode.
-std::optional<InputRefusal> checkSendableText(std::string_view text);
+// character), with the focus on `box`. Ill-formed UTF-8 is refused the same way, naming the first
+// byte that does not decode.
+std::optional<InputRefusal> checkSendableText(std::string_view text, InputControl box = InputControl::None);
 
 }  // namespace wbu::manager

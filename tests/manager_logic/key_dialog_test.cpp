@@ -193,6 +193,13 @@ const std::string kLengthRule =
                        "Invalid Encryption Strings", "exclamation");
 const std::string kMismatch = test::messageEvent("The two encryption strings do not match.",
                                                  "Encryption Strings Mismatch", "exclamation");
+const std::string kCharacterNotSent = test::messageEvent(
+    "A bridge cannot hold the character \"\xCF\x89\" (U+03C9). Use only the characters of "
+    "Windows-1252 (Western European).",
+    "Text Cannot Be Sent", "exclamation");
+const std::string kControlCharacterNotSent = test::messageEvent(
+    "A bridge setting cannot hold a control character such as a line break or a tab (U+0009 here).",
+    "Text Cannot Be Sent", "exclamation");
 const std::string kLibraryMissing =
     test::messageEvent(std::string(kKeyLibraryUnavailableText), "Encryption String", "exclamation");
 
@@ -308,17 +315,24 @@ INSTANTIATE_TEST_SUITE_P(Cases, ApplyEncryptionStringTest,
                                                     EncryptionStringOutcome::Applied,
                                                     "",
                                                     {{"p\xE4ss \x80", 5}}},
-                                         StringCase{
-                                             "ACharacterOutsideWindows1252IsRefused",
-                                             "40",
-                                             "pass \xCF\x89 word",
-                                             "pass \xCF\x89 word",
-                                             KeyGenLoad::Called,
-                                             false,
-                                             EncryptionStringOutcome::CharacterRefused,
-                                             test::messageEvent(std::string(kEncryptionStringCharacterText),
-                                                                "Encryption String", "exclamation"),
-                                             {}},
+                                         StringCase{"ACharacterOutsideWindows1252IsRefused",
+                                                    "40",
+                                                    "pass \xCF\x89 word",
+                                                    "pass \xCF\x89 word",
+                                                    KeyGenLoad::Called,
+                                                    false,
+                                                    EncryptionStringOutcome::CharacterRefused,
+                                                    kCharacterNotSent,
+                                                    {}},
+                                         StringCase{"AControlCharacterIsRefused",
+                                                    "128",
+                                                    "pass\tword",
+                                                    "pass\tword",
+                                                    KeyGenLoad::Called,
+                                                    false,
+                                                    EncryptionStringOutcome::CharacterRefused,
+                                                    kControlCharacterNotSent,
+                                                    {}},
                                          StringCase{"AMissingLibraryLeavesTheKeys",
                                                     "40",
                                                     "badpw12",

@@ -117,6 +117,79 @@ TEST_F(ConfigDialogTest, ARefusedCheckOnOkKeepsTheDialogOpenOnTheBoxWithTheEdits
   EXPECT_EQ(logged("REQ_"), 0u) << "nothing is sent for a refused value";
 }
 
+TEST_F(ConfigDialogTest, ARefusedCheckShowsTheRefusedBoxsPageOrStaysWithTheSamplingAsThePageShown) {
+  enum class Refused { Rates, Address, StationName, ServiceArea };
+  const struct {
+    const char* name;
+    int16_t from;
+    Refused refused;
+    int16_t shown;
+    const char* message;
+  } cases[] = {
+      {"rates from Info", ConfigDialog::Info, Refused::Rates, ConfigDialog::Info,
+       "Invalid Transmit Rate: You must select at least one transmit rate."},
+      {"rates from Options", ConfigDialog::Options, Refused::Rates, ConfigDialog::Options,
+       "Invalid Transmit Rate: You must select at least one transmit rate."},
+      {"address from Info", ConfigDialog::Info, Refused::Address, ConfigDialog::Network,
+       "Invalid IP Address: You have specified an invalid IP Address."},
+      {"address from Options", ConfigDialog::Options, Refused::Address, ConfigDialog::Network,
+       "Invalid IP Address: You have specified an invalid IP Address."},
+      {"station name from Info", ConfigDialog::Info, Refused::StationName, ConfigDialog::Network,
+       "Text Cannot Be Sent: A bridge cannot hold the character \"\u65E5\" (U+65E5). Use only the characters "
+       "of "
+       "Windows-1252 (Western European)."},
+      {"service area from Tools", ConfigDialog::Tools, Refused::ServiceArea, ConfigDialog::Network,
+       "Text Cannot Be Sent: A bridge setting cannot hold a control character such as a line break or a tab "
+       "(U+0009 here)."}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    open(ConfigDialog::Options);
+    QWidget* refusedBox = nullptr;
+    switch (c.refused) {
+      case Refused::Rates:
+        for (std::size_t i = 0; i < 4; ++i) QTest::mouseClick(options().chkTxRate(i), Qt::LeftButton);
+        break;
+      case Refused::Address:
+        showPage(ConfigDialog::Network);
+        retype(network().ipAddress()->box(3), "0");
+        refusedBox = network().ipAddress()->box(3);
+        break;
+      case Refused::StationName:
+        showPage(ConfigDialog::Network);
+        network().txtStationName()->setText(
+            QString::fromUtf8("Gate \u65E5"));  // typed through an input method
+        refusedBox = network().txtStationName();
+        break;
+      case Refused::ServiceArea:
+        showPage(ConfigDialog::Network);
+        network().txtWirelessLANServiceArea()->setText(QStringLiteral("yard\tnorth"));  // pasted
+        refusedBox = network().txtWirelessLANServiceArea();
+        break;
+    }
+    showPage(c.from);
+    const std::size_t disabledBefore = logged("REQ_RSSI  disabled");
+    WindowScript script;
+    QString said;
+    script.then(pressOk(said));
+    QTest::mouseClick(dialog->cmdApply(), Qt::LeftButton);
+    ASSERT_TRUE(script.done());
+    EXPECT_EQ(said.toStdString(), c.message);
+    EXPECT_EQ(dialog->SelectedTab(), c.shown);
+    EXPECT_EQ(dialog->tabMainTab()->currentIndex(), c.shown - 1);
+    const bool sampling = c.shown == ConfigDialog::Info;
+    EXPECT_EQ(run.context.state.SignalMonitorOn, sampling);
+    EXPECT_EQ(dialog->tmrSignalTimer()->isActive(), sampling);
+    EXPECT_EQ(logged("REQ_RSSI  disabled") - disabledBefore,
+              c.from == ConfigDialog::Info && !sampling ? 1u : 0u);
+    if (refusedBox != nullptr) {
+      EXPECT_EQ(dialog->focusWidget(), refusedBox);
+    }
+    EXPECT_TRUE(writes().empty());
+    EXPECT_TRUE(dialog->cmdApply()->isEnabled());
+    dialog->reject();
+  }
+}
+
 TEST_F(ConfigDialogTest, ARefusedWriteStopsTheRestAndSkipsTheRestart) {
   open(ConfigDialog::Network);
   for (auto& [id, bridge] : run.engine.bridges()) {
