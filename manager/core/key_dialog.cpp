@@ -17,6 +17,10 @@ constexpr int32_t kMismatchText = 12507;
 constexpr int32_t kInvalidStringsTitle = 12508;
 constexpr int32_t kInvalidKeyText = 12509;
 constexpr int32_t kInvalidKeyChoiceText = 12510;
+// The program's own texts for what the classic table has no words for.
+constexpr int32_t kEncryptionStringTitle = 13000;      // "Encryption String"
+constexpr int32_t kKeyLibraryUnavailableText = 13001;  // "The pass-phrase key library Qelvox.dll is ..."
+constexpr int32_t kGeneratedKeyUnusableText = 13002;   // "The key library gave an unusable key ..."
 
 bool hasAllowedLength(std::string_view text) {
   const std::size_t length = characterCount(text);
@@ -77,7 +81,7 @@ EncryptionStringOutcome ApplyEncryptionString(ManagerState& state, KeySize size,
   // Every character checked above has its byte in the code page.
   const platform::KeyGenCall call = library.KeyGen(ansiEncryptionString(phrase).value(), form.keyBytes);
   if (call.load != platform::KeyGenLoad::Called) {
-    user.showMessage(std::string(kKeyLibraryUnavailableText), std::string(kEncryptionStringTitle),
+    user.showMessage(GetText(kKeyLibraryUnavailableText), GetText(kEncryptionStringTitle),
                      MessageIcon::Exclamation);
     return EncryptionStringOutcome::LibraryUnavailable;
   }
@@ -86,7 +90,7 @@ EncryptionStringOutcome ApplyEncryptionString(ManagerState& state, KeySize size,
     derived[i] = BytesToHexKey(call.keys[i]);
     // A key the keys style would refuse (all zeros, say) must not reach a bridge this way either.
     if (!isStoredKey(derived[i], size)) {
-      user.showMessage(std::string(kGeneratedKeyUnusableText), std::string(kEncryptionStringTitle),
+      user.showMessage(GetText(kGeneratedKeyUnusableText), GetText(kEncryptionStringTitle),
                        MessageIcon::Exclamation);
       return EncryptionStringOutcome::KeyUnusable;
     }

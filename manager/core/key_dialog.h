@@ -27,15 +27,6 @@ enum class KeyStyle : uint8_t { EncryptionString, EncryptionKeys };
 inline constexpr std::size_t kMinEncryptionStringLength = 6;
 inline constexpr std::size_t kMaxEncryptionStringLength = 30;
 
-// Texts of the program's own: the text table has none for these failures.
-inline constexpr std::string_view kEncryptionStringTitle = "Encryption String";
-inline constexpr std::string_view kKeyLibraryUnavailableText =
-    "The pass-phrase key library Qelvox.dll is missing or cannot be loaded. Type the keys in hexadecimal "
-    "instead.";
-inline constexpr std::string_view kGeneratedKeyUnusableText =
-    "The key library gave an unusable key for this encryption string. Choose another encryption string or "
-    "type the keys in hexadecimal.";
-
 // The four texts the key boxes stand for while the dialog is open: display form, real digits.
 using KeyDisplays = std::array<std::string, 4>;
 

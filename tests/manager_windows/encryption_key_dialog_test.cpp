@@ -458,8 +458,9 @@ TEST_F(EncryptionKeyDialogTest, AMissingKeyLibraryIsReportedAndTheKeysStay) {
   QTest::keyClicks(dialog->txtEncryptionString(0), "badpw12");
   QTest::keyClicks(dialog->txtEncryptionString(1), "badpw12");
   WindowScript script;
-  script.then(answer(QMessageBox::Ok, QString::fromUtf8(kEncryptionStringTitle),
-                     QString::fromUtf8(kKeyLibraryUnavailableText)));
+  script.then(answer(QMessageBox::Ok, QStringLiteral("Encryption String"),
+                     QStringLiteral("The pass-phrase key library Qelvox.dll is missing or cannot be loaded. "
+                                    "Type the keys in hexadecimal instead.")));
   clickOn(dialog->cmdOK());
   EXPECT_TRUE(script.done());
   backInTheDialog();

@@ -16,6 +16,7 @@
 #include <memory>
 
 #include "engine/description.h"
+#include "shouted_texts.h"
 #include "virtual_manager.h"
 #include "window_script.h"
 #include "windows/password_prompt_dialog.h"
@@ -208,6 +209,18 @@ TEST_F(MainWindowTest, ASilentBridgeOffersRetryAndCancelReturnsToTheList) {
   QTest::mouseClick(window->cmdInfo(), Qt::LeftButton);
   EXPECT_TRUE(script.done());
   EXPECT_EQ(script.seen().size(), 2u) << "no password prompt: a silent bridge refuses nothing";
+}
+
+TEST_F(MainWindowTest, MoreBridgesThanTheListHoldsAreNotedInTheLanguageInUse) {
+  const sim::Description more = sim::parseDescription(R"({"seed": 8, "generate": 260})");
+  for (const auto& bridge : more.bridges) engine.add(bridge);
+  context.GetText = test::shoutedText;
+  start();
+  const QList<QTreeWidgetItem*> notes =
+      window->tvwBRIDGEList()->findItems(QStringLiteral("264 BRIDGES ANSWERED; THE FIRST 257 ARE LISTED"),
+                                         Qt::MatchExactly | Qt::MatchRecursive);
+  ASSERT_EQ(notes.size(), 1);
+  EXPECT_EQ(notes.front()->parent(), window->tvwBRIDGEList()->topLevelItem(0)) << "under the root";
 }
 
 TEST_F(MainWindowTest, HelpWithoutTheGuideSaysWhereItWasLookedFor) {
