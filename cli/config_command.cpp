@@ -234,7 +234,7 @@ class ConfigCommand final : public Command {
                          ": its WEP keys are not four valid keys of one size with a transmit key of 1 to 4" +
                          unwritten);
     }
-    const auto checked = manager::checkApply(controls, read.state());
+    const auto checked = manager::checkApply(controls, record, read.state());
     if (const auto* refusal = std::get_if<manager::InputRefusal>(&checked)) {
       throw CliError(ExitCode::Usage, where + ": " + refusalLine(*refusal) + unwritten);
     }

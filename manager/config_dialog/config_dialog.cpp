@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QTabBar>
 #include <QTabWidget>
@@ -95,6 +96,7 @@ ConfigDialog::ConfigDialog(QWidget* owner, ManagerContext& context, int16_t sele
   cmdHelp_->setObjectName(QStringLiteral("cmdHelp"));
   tmrSignalTimer_->setObjectName(QStringLiteral("tmrSignalTimer"));
   tmrSignalTimer_->setInterval(kSignalIntervalMs);
+  tmrSignalTimer_->setTimerType(Qt::PreciseTimer);  // a coarse timer fires up to 5 % early
 
   connect(tmrSignalTimer_, &QTimer::timeout, this, &ConfigDialog::tmrSignalTimer_Timer);
   connect(cmdOK_, &QPushButton::clicked, this, [this] {
@@ -111,11 +113,9 @@ ConfigDialog::ConfigDialog(QWidget* owner, ManagerContext& context, int16_t sele
   connect(options_, &OptionsPage::changed, this, &ConfigDialog::enableApply);
   connect(network_, &NetworkPage::editKeysRequested, this, &ConfigDialog::openKeyDialog);
   connect(tools_, &ToolsPage::toolChosen, this, &ConfigDialog::runTool);
-  // A press on a tab switches at once, also to the page already shown (which the Info page takes
-  // as a request to read the bridge again); a selection by keyboard only when it changes the page.
-  connect(tabMainTab_, &QTabWidget::tabBarClicked, this, [this](int index) {
-    if (index >= 0) switchPage(static_cast<int16_t>(index + 1));
-  });
+  // A left-button press on a tab switches at once (eventFilter), also to the page already shown;
+  // a selection by keyboard only when it changes the page.
+  tabMainTab_->tabBar()->installEventFilter(this);
   connect(tabMainTab_, &QTabWidget::currentChanged, this, [this](int index) {
     if (index + 1 != selectedTab_) switchPage(static_cast<int16_t>(index + 1));
   });
@@ -161,6 +161,18 @@ void ConfigDialog::load() {
   Loading_ = false;
   context_.state.SignalMonitorOn = false;
   ShowTab(selectedTab_);
+}
+
+bool ConfigDialog::eventFilter(QObject* watched, QEvent* event) {
+  // The strip's own press handling follows and finds the page already shown. Another button
+  // leaves the page as it is: the strip itself acts on the left one only.
+  if (watched == tabMainTab_->tabBar() && event->type() == QEvent::MouseButtonPress) {
+    const auto* press = static_cast<QMouseEvent*>(event);
+    const int index = tabMainTab_->tabBar()->tabAt(press->position().toPoint());
+    // The Info page takes a press on its tab while shown as a request to read the bridge again.
+    if (press->button() == Qt::LeftButton && index >= 0) switchPage(static_cast<int16_t>(index + 1));
+  }
+  return QDialog::eventFilter(watched, event);
 }
 
 void ConfigDialog::ShowTab(int16_t tabID) {
@@ -290,22 +302,23 @@ void ConfigDialog::showReadBack() {
 }
 
 void ConfigDialog::focusRefused(const InputRefusal& refusal) {
-  DottedQuadField* field = network_->field(refusal.focus);
-  if (field == nullptr) return;
-  // The refused box is shown, so that the focus can go to it.
+  QWidget* box = network_->control(refusal.focus, static_cast<std::size_t>(refusal.box));
+  // A refusal no box stands for leaves the page shown, and its signal sampling, as they are.
+  if (box == nullptr) return;
+  // The refused box's page is shown, so that the focus can go to it; the page switch stops or
+  // starts the sampling as for any other.
   tabMainTab_->setCurrentWidget(network_);
-  field->box(static_cast<std::size_t>(refusal.box))->setFocus(Qt::OtherFocusReason);
+  box->setFocus(Qt::OtherFocusReason);
 }
 
 bool ConfigDialog::Apply() {
   ConfigControls controls;
   network_->collect(controls);
   options_->collect(controls);
-  const auto checked = checkApply(controls, context_.state);
+  const auto checked = checkApply(controls, record(), context_.state);
   if (const auto* refusal = std::get_if<InputRefusal>(&checked)) {
     focusRefused(*refusal);
-    user_.showMessage(context_.GetText(refusal->textId), context_.GetText(refusal->titleId),
-                      MessageIcon::Exclamation);
+    showRefusal(user_, *refusal, context_.GetText);
     return false;
   }
   const std::vector<PlannedCall> plan = planApply(record(), std::get<ApplyValues>(checked));

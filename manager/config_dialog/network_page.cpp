@@ -150,15 +150,20 @@ void NetworkPage::collect(ConfigControls& controls) const {
   controls.gateway = gateway_->boxes();
 }
 
-DottedQuadField* NetworkPage::field(InputControl control) const {
+QWidget* NetworkPage::control(InputControl control, std::size_t box) const {
   switch (control) {
     case InputControl::IpAddressBox:
-      return ipAddress_;
+      return ipAddress_->box(box);
     case InputControl::SubnetMaskBox:
-      return subnetMask_;
+      return subnetMask_->box(box);
     case InputControl::GatewayBox:
-      return gateway_;
+      return gateway_->box(box);
+    case InputControl::StationNameBox:
+      return txtStationName_;
+    case InputControl::ServiceAreaBox:
+      return txtWirelessLANServiceArea_;
     case InputControl::None:
+    case InputControl::PasswordBox:
       break;
   }
   return nullptr;

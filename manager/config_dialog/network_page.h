@@ -35,7 +35,8 @@ class NetworkPage : public QWidget {
   DottedQuadField* ipAddress() const { return ipAddress_; }
   DottedQuadField* subnetMask() const { return subnetMask_; }
   DottedQuadField* gateway() const { return gateway_; }
-  DottedQuadField* field(InputControl control) const;
+  // The box a refusal puts the focus in (`box` 0-3 of an address); nothing for a control not here.
+  QWidget* control(InputControl control, std::size_t box) const;
 
  signals:
   // An edit that enables Apply.

@@ -4,6 +4,7 @@
 
 #include "core/numeric_text.h"
 #include "core/read_device_settings.h"
+#include "core/sendable_text.h"
 #include "core/talk_text.h"
 
 namespace wbu::manager {
@@ -70,7 +71,9 @@ std::string_view applyCallName(ApplyCall call) {
   return kNames.at(static_cast<std::size_t>(call));
 }
 
-std::variant<InputRefusal, ApplyValues> checkApply(const ConfigControls& controls, const ManagerState& keyStore) {
+std::variant<InputRefusal, ApplyValues> checkApply(const ConfigControls& controls,
+                                                   const DeviceSettings& record,
+                                                   const ManagerState& keyStore) {
   if (auto refused = checkIpAddress(controls.ipAddress)) return *refused;
   if (auto refused = checkSubnetMask(controls.subnetMask)) return *refused;
   if (auto refused = checkGateway(controls.gateway)) return *refused;
@@ -89,6 +92,13 @@ std::variant<InputRefusal, ApplyValues> checkApply(const ConfigControls& control
     values.keySize = size;
     values.keys = keys;
     values.transmitKey = transmitKey;
+  }
+  // Only what is written: a name the bridge holds as it is stays, whatever it holds.
+  if (controls.stationName != record.StationName) {
+    if (auto refused = checkSendableText(controls.stationName, InputControl::StationNameBox)) return *refused;
+  }
+  if (controls.essid != record.Essid) {
+    if (auto refused = checkSendableText(controls.essid, InputControl::ServiceAreaBox)) return *refused;
   }
 
   values.stationName = controls.stationName;

@@ -51,9 +51,12 @@ struct ApplyValues {
   std::string mediumReservation;
 };
 
-// The checks in their order (IP address, subnet mask, gateway, transmit rate, keys); the first
-// that fails is the answer.
-std::variant<InputRefusal, ApplyValues> checkApply(const ConfigControls& controls, const ManagerState& keyStore);
+// The checks in their order (IP address, subnet mask, gateway, transmit rate, keys, then the
+// station name and the service area where they differ from the record, which a bridge may hold
+// with characters that could not be typed); the first that fails is the answer.
+std::variant<InputRefusal, ApplyValues> checkApply(const ConfigControls& controls,
+                                                   const DeviceSettings& record,
+                                                   const ManagerState& keyStore);
 
 enum class ApplyCall : uint8_t {
   SetStationName,

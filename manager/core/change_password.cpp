@@ -1,5 +1,6 @@
 #include "core/change_password.h"
 
+#include "core/sendable_text.h"
 #include "core/talk_text.h"
 
 namespace wbu::manager {
@@ -47,6 +48,10 @@ PasswordChangeOutcome changePassword(const DeviceAccess& access, const TextLooku
   if (typed.newPassword == typed.oldPassword) {
     return refuse(access, PasswordChangeOutcome::SameAsCurrent,
                   GetText(kSameAsCurrentText) + "\r\n" + GetText(kReEnterText), GetText(kSameAsCurrentTitle));
+  }
+  if (const auto refusal = checkSendableText(typed.newPassword)) {
+    showRefusal(access.user, *refusal, GetText);
+    return PasswordChangeOutcome::NotSendable;
   }
 
   if (access.Talk.OpenSession() != S_OK) access.fatal.FatalNetworkError();

@@ -8,14 +8,18 @@
 #include <string>
 
 #include "core/text_lookup.h"
+#include "core/user_interaction.h"
 
 namespace wbu::manager {
 
 enum class InputControl : uint8_t {
   None,
-  IpAddressBox,   // txtIPAddress(box)
-  SubnetMaskBox,  // txtSubnetmask(box)
-  GatewayBox,     // txtGateway(box)
+  IpAddressBox,    // txtIPAddress(box)
+  SubnetMaskBox,   // txtSubnetmask(box)
+  GatewayBox,      // txtGateway(box)
+  StationNameBox,  // txtStationName
+  ServiceAreaBox,  // txtWirelessLANServiceArea
+  PasswordBox,     // txtPassword of the password prompt
 };
 
 struct InputRefusal {
@@ -39,5 +43,8 @@ inline InputRefusal inputRefusal(int32_t titleId, int32_t textId, InputControl f
 // The refusal's text as wbu prints it: the dialog's text with its argument, then the detail on
 // its own line. The dialogs show the same text without the detail.
 std::string refusalText(const InputRefusal& refusal, const TextLookup& GetText);
+
+// The refusal as the dialogs show it: a message box with its text and title, exclamation icon.
+void showRefusal(UserInteraction& user, const InputRefusal& refusal, const TextLookup& GetText);
 
 }  // namespace wbu::manager

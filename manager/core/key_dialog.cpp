@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "cli/text.h"
+#include "core/sendable_text.h"
 #include "core/utf8_text.h"
 #include "text/cp1252.h"
 
@@ -16,6 +17,10 @@ constexpr int32_t kMismatchText = 12507;
 constexpr int32_t kInvalidStringsTitle = 12508;
 constexpr int32_t kInvalidKeyText = 12509;
 constexpr int32_t kInvalidKeyChoiceText = 12510;
+// The program's own texts for what the classic table has no words for.
+constexpr int32_t kEncryptionStringTitle = 13000;      // "Encryption String"
+constexpr int32_t kKeyLibraryUnavailableText = 13001;  // "The pass-phrase key library Qelvox.dll is ..."
+constexpr int32_t kGeneratedKeyUnusableText = 13002;   // "The key library gave an unusable key ..."
 
 bool hasAllowedLength(std::string_view text) {
   const std::size_t length = characterCount(text);
@@ -68,16 +73,15 @@ EncryptionStringOutcome ApplyEncryptionString(ManagerState& state, KeySize size,
     user.showMessage(GetText(kMismatchText), GetText(kMismatchTitle), MessageIcon::Exclamation);
     return EncryptionStringOutcome::Mismatch;
   }
-  const std::optional<std::string> ansi = ansiEncryptionString(phrase);
-  if (!ansi) {
-    user.showMessage(std::string(kEncryptionStringCharacterText), std::string(kEncryptionStringTitle),
-                     MessageIcon::Exclamation);
+  if (const auto refusal = checkSendableText(phrase)) {
+    showRefusal(user, *refusal, GetText);
     return EncryptionStringOutcome::CharacterRefused;
   }
   const KeyForm& form = keyForm(size);
-  const platform::KeyGenCall call = library.KeyGen(*ansi, form.keyBytes);
+  // Every character checked above has its byte in the code page.
+  const platform::KeyGenCall call = library.KeyGen(ansiEncryptionString(phrase).value(), form.keyBytes);
   if (call.load != platform::KeyGenLoad::Called) {
-    user.showMessage(std::string(kKeyLibraryUnavailableText), std::string(kEncryptionStringTitle),
+    user.showMessage(GetText(kKeyLibraryUnavailableText), GetText(kEncryptionStringTitle),
                      MessageIcon::Exclamation);
     return EncryptionStringOutcome::LibraryUnavailable;
   }
@@ -86,7 +90,7 @@ EncryptionStringOutcome ApplyEncryptionString(ManagerState& state, KeySize size,
     derived[i] = BytesToHexKey(call.keys[i]);
     // A key the keys style would refuse (all zeros, say) must not reach a bridge this way either.
     if (!isStoredKey(derived[i], size)) {
-      user.showMessage(std::string(kGeneratedKeyUnusableText), std::string(kEncryptionStringTitle),
+      user.showMessage(GetText(kGeneratedKeyUnusableText), GetText(kEncryptionStringTitle),
                        MessageIcon::Exclamation);
       return EncryptionStringOutcome::KeyUnusable;
     }

@@ -27,18 +27,6 @@ enum class KeyStyle : uint8_t { EncryptionString, EncryptionKeys };
 inline constexpr std::size_t kMinEncryptionStringLength = 6;
 inline constexpr std::size_t kMaxEncryptionStringLength = 30;
 
-// Texts of the program's own: the text table has none for these failures.
-inline constexpr std::string_view kEncryptionStringTitle = "Encryption String";
-inline constexpr std::string_view kKeyLibraryUnavailableText =
-    "The pass-phrase key library Qelvox.dll is missing or cannot be loaded. Type the keys in hexadecimal "
-    "instead.";
-inline constexpr std::string_view kEncryptionStringCharacterText =
-    "The encryption string holds a character that the bridges cannot take. Use only characters of the "
-    "Western European (Windows-1252) character set.";
-inline constexpr std::string_view kGeneratedKeyUnusableText =
-    "The key library gave an unusable key for this encryption string. Choose another encryption string or "
-    "type the keys in hexadecimal.";
-
 // The four texts the key boxes stand for while the dialog is open: display form, real digits.
 using KeyDisplays = std::array<std::string, 4>;
 
@@ -76,13 +64,14 @@ enum class EncryptionStringOutcome : uint8_t {
   Applied,             // the four keys are derived and stored; the dialog closes
   LengthRefused,       // a box holds fewer than 6 (or more than 30) characters
   Mismatch,            // the two strings differ (case counts)
-  CharacterRefused,    // a character Windows-1252 does not have
+  CharacterRefused,    // a character Windows-1252 does not have, or a control character
   LibraryUnavailable,  // Qelvox.dll missing, not loadable, or without KeyGen
   KeyUnusable,         // the library gave a key the dialog would refuse (all zeros)
 };
 
 // OK in the string style. Every outcome but Applied has told the user why and left the key store
-// as it was. The strings are UTF-8; the library gets the phrase in Windows-1252.
+// as it was. The strings are UTF-8; the library gets the phrase in Windows-1252, so a phrase must
+// be sendable text as a station name must: converted, it would lose what it was typed with.
 EncryptionStringOutcome ApplyEncryptionString(ManagerState& state, KeySize size, std::string_view phrase,
                                               std::string_view confirmation, platform::KeyLibrary& library,
                                               UserInteraction& user, const TextLookup& GetText);

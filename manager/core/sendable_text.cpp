@@ -62,9 +62,11 @@ InputRefusal refused(int32_t textId, std::string argument) {
 
 }  // namespace
 
-std::optional<InputRefusal> checkSendableText(std::string_view text) {
-  if (std::optional<UnsendableText> found = findUnsendableText(text)) return std::move(found->refusal);
-  return std::nullopt;
+std::optional<InputRefusal> checkSendableText(std::string_view text, InputControl box) {
+  std::optional<UnsendableText> found = findUnsendableText(text);
+  if (!found) return std::nullopt;
+  found->refusal.focus = box;
+  return std::move(found->refusal);
 }
 
 std::optional<UnsendableText> findUnsendableText(std::string_view text) {
@@ -72,7 +74,8 @@ std::optional<UnsendableText> findUnsendableText(std::string_view text) {
     const Decoded decoded = decodeAt(text, at);
     if (decoded.length == 0) {
       char shown[8];
-      std::snprintf(shown, sizeof shown, "0x%02X", static_cast<unsigned>(static_cast<std::uint8_t>(text[at])));
+      std::snprintf(shown, sizeof shown, "0x%02X",
+                    static_cast<unsigned>(static_cast<std::uint8_t>(text[at])));
       return UnsendableText{refused(kMalformedText, shown), at};
     }
     // The five bytes Windows-1252 leaves undefined map to C1 controls: refused as controls.

@@ -17,8 +17,9 @@ namespace wbu::manager {
 
 // Nothing when every character of the UTF-8 text can be sent; otherwise the refusal, whose
 // argument names the first character that cannot ("日" (U+65E5), or U+000A for a control
-// character). Ill-formed UTF-8 is refused the same way, naming the first byte that does not decode.
-std::optional<InputRefusal> checkSendableText(std::string_view text);
+// character), with the focus on `box`. Ill-formed UTF-8 is refused the same way, naming the first
+// byte that does not decode.
+std::optional<InputRefusal> checkSendableText(std::string_view text, InputControl box = InputControl::None);
 
 // The refusal of checkSendableText and where the character it names starts in the text, for a
 // caller that must not show the character itself (a password).

@@ -74,11 +74,15 @@ ResetOutcome ResetToDefault(const DeviceAccess& access, const TextLookup& GetTex
                                kLineBreak + kLineBreak + GetText(kResetToDefaultQuestion);
   if (!confirmed(access, question, GetText(kResetToDefaultTitle))) return ResetOutcome::Declined;
   // The factory settings take effect with the restart; the read then finds them.
-  if (!inOneSession(access, device, {&IWbuTalk::ResetToDefault, &IWbuTalk::ResetWbu}) ||
-      ReadDeviceSettings(access, device) != ReadResult::Read) {
+  if (!inOneSession(access, device, {&IWbuTalk::ResetToDefault, &IWbuTalk::ResetWbu})) {
     return failed(access, GetText);
   }
-  return done(access, GetText, showDefaults, kResetToDefaultDoneText, kResetToDefaultDoneTitle);
+  // The factory password may well differ from the one cached: a prompt the user cancels leaves
+  // the reset done, with nothing read to show.
+  const ReadResult read = ReadDeviceSettings(access, device);
+  if (read == ReadResult::DeviceError) return failed(access, GetText);
+  return done(access, GetText, read == ReadResult::Read ? showDefaults : nullptr, kResetToDefaultDoneText,
+              kResetToDefaultDoneTitle);
 }
 
 }  // namespace wbu::manager

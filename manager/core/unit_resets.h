@@ -26,9 +26,10 @@ ResetOutcome ResetUnit(const DeviceAccess& access, const TextLookup& GetText, in
                        const std::function<void()>& refresh);
 
 // As ResetUnit, with ResetToDefault before ResetWbu in the session. After the session the bridge
-// is read back into its record (ReadDeviceSettings); a read that does not end in Read counts as a
-// failure. `showDefaults` then shows what was read (the pages refilled, then the main window's
-// RefreshWithoutRescan) before the success message.
+// is read back into its record (ReadDeviceSettings); a read that fails counts as a failure.
+// `showDefaults` then shows what was read (the pages refilled, then the main window's
+// RefreshWithoutRescan) before the success message. A read cancelled at the password prompt read
+// nothing: the success message comes without it.
 ResetOutcome ResetToDefault(const DeviceAccess& access, const TextLookup& GetText, int16_t device,
                             const std::function<void()>& showDefaults);
 

@@ -129,11 +129,24 @@ std::variant<std::string, InputRefusal> checkConfigValue(ConfigValue value, std:
   return reservationValue(text);
 }
 
-std::string refusalText(const InputRefusal& refusal, const TextLookup& GetText) {
+namespace {
+
+std::string textWithArgument(const InputRefusal& refusal, const TextLookup& GetText) {
   std::string text = refusal.textId != 0 ? GetText(refusal.textId) : std::string();
   if (const std::size_t place = text.find("%1"); place != std::string::npos) text.replace(place, 2, refusal.argument);
+  return text;
+}
+
+}  // namespace
+
+std::string refusalText(const InputRefusal& refusal, const TextLookup& GetText) {
+  std::string text = textWithArgument(refusal, GetText);
   if (!refusal.detail.empty()) text += (text.empty() ? "" : "\n") + refusal.detail;
   return text;
+}
+
+void showRefusal(UserInteraction& user, const InputRefusal& refusal, const TextLookup& GetText) {
+  user.showMessage(textWithArgument(refusal, GetText), GetText(refusal.titleId), MessageIcon::Exclamation);
 }
 
 }  // namespace wbu::manager

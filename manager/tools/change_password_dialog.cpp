@@ -123,6 +123,7 @@ void ChangePasswordDialog::OK() {
       refused = txtConfirmPassword_;
       break;
     case PasswordChangeOutcome::SameAsCurrent:
+    case PasswordChangeOutcome::NotSendable:
       refused = txtNewPassword_;
       break;
     case PasswordChangeOutcome::Changed:

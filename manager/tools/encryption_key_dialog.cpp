@@ -1,5 +1,6 @@
 #include "tools/encryption_key_dialog.h"
 
+#include <QButtonGroup>
 #include <QCheckBox>
 #include <QFocusEvent>
 #include <QFontDatabase>
@@ -196,7 +197,12 @@ EncryptionKeyDialog::EncryptionKeyDialog(QWidget* owner, ManagerContext& context
   fmeWEPKeys_->setObjectName(QStringLiteral("fmeWEPKeys"));
   // The frames' captions say what their style buttons say; the buttons stand in their place.
   for (QGroupBox* frame : {fmeEncryptionString_, fmeWEPKeys_}) frame->installEventFilter(this);
+  // The toolkit would make every radio button under the dialog exclusive with the style buttons,
+  // the key buttons in the frame included, and then uncheck a key button rather than the other
+  // style: the two styles are a group of their own.
+  auto* styles = new QButtonGroup(this);
   for (std::size_t i = 0; i < optEncryptionStyle_.size(); ++i) {
+    styles->addButton(optEncryptionStyle_[i]);
     optEncryptionStyle_[i]->setObjectName(indexedName("optEncryptionStyle", i));
     optEncryptionStyle_[i]->setText(uiText(GetText, i == kStringStyleIndex ? kStringStyle : kKeysStyle));
     optEncryptionStyle_[i]->setAutoFillBackground(true);  // hides the frame's edge behind the caption

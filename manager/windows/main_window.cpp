@@ -28,6 +28,7 @@ constexpr int32_t kConfigureButton = 12105;
 constexpr int32_t kInfoButton = 12106;
 constexpr int32_t kConfigureMenu = 12108;
 constexpr int32_t kInfoMenu = 12110;
+constexpr int32_t kMoreBridgesNote = 13010;  // "%1 bridges answered; the first %2 are listed"
 
 constexpr TwipSize kDesignSize{9480, 5595};
 constexpr TwipSize kButton{1215, 375};
@@ -195,8 +196,7 @@ void MainWindow::rebuildTree() {
   if (moreThanListed_ && !byKey.empty()) {
     // Not a bridge: the note hangs from the root like a service area.
     auto* note = new QTreeWidgetItem(byKey.at(rootText_));
-    note->setText(0,
-                  tr("%1 bridges answered; the first %2 are listed").arg(bridgesAnswered_).arg(kMaxDevices));
+    note->setText(0, uiText(context_.GetText, kMoreBridgesNote).arg(bridgesAnswered_).arg(kMaxDevices));
     note->setData(0, kKeyRole, QStringLiteral("more bridges answered"));
   }
 }

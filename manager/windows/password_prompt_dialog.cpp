@@ -8,6 +8,7 @@
 #include "core/password_prompt.h"
 #include "windows/tree_images.h"
 #include "windows/twips_geometry.h"
+#include "windows/window_interaction.h"
 #include "windows/window_texts.h"
 
 namespace wbu::manager {
@@ -22,6 +23,7 @@ constexpr int32_t kInstruction = 12823;
 
 PasswordPromptDialog::PasswordPromptDialog(QWidget* parent, const TextLookup& GetText)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
+      GetText_(GetText),
       Picture1_(new QLabel(this)),
       lblInstruction_(new QLabel(uiText(GetText, kInstruction), this)),
       txtPassword_(new QLineEdit(this)),
@@ -46,12 +48,22 @@ PasswordPromptDialog::PasswordPromptDialog(QWidget* parent, const TextLookup& Ge
   cmdOK_->setGeometry(pixelRect(*this, {2640, 1140, 1215, 375}));
   cmdCancel_->setObjectName(QStringLiteral("cmdCancel"));
   cmdCancel_->setGeometry(pixelRect(*this, {3990, 1140, 1215, 375}));
-  connect(cmdOK_, &QPushButton::clicked, this, &QDialog::accept);
+  connect(cmdOK_, &QPushButton::clicked, this, &PasswordPromptDialog::OK);
   connect(cmdCancel_, &QPushButton::clicked, this, &QDialog::reject);
   txtPassword_->setFocus();
 }
 
 QString PasswordPromptDialog::password() const { return txtPassword_->text(); }
+
+void PasswordPromptDialog::OK() {
+  if (const auto refusal = checkTypedPassword(txtPassword_->text().toStdString())) {
+    WindowInteraction user(this, GetText_);
+    showRefusal(user, *refusal, GetText_);
+    txtPassword_->setFocus(Qt::OtherFocusReason);
+    return;
+  }
+  accept();
+}
 
 // Only the two buttons leave the prompt; the window manager's close box does nothing.
 void PasswordPromptDialog::closeEvent(QCloseEvent* event) { event->ignore(); }

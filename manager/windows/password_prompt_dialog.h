@@ -29,6 +29,10 @@ class PasswordPromptDialog : public QDialog {
   void closeEvent(QCloseEvent* event) override;
 
  private:
+  // OK: a password that cannot be sent as typed is refused, and the prompt stays on it.
+  void OK();
+
+  TextLookup GetText_;
   QLabel* Picture1_;
   QLabel* lblInstruction_;
   QLineEdit* txtPassword_;

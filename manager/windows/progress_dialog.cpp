@@ -38,6 +38,7 @@ ProgressDialog::ProgressDialog(QWidget* owner, const TextLookup& GetText, const 
   ProgressBar1_->setGeometry(pixelRect(*this, {120, 960, 4440, 285}));
   tmrStartScan_.setObjectName(QStringLiteral("tmrStartScan"));
   tmrStartScan_.setInterval(200);
+  tmrStartScan_.setTimerType(Qt::PreciseTimer);  // a coarse timer fires up to 5 % early
   tmrStartScan_.setSingleShot(false);
   connect(&tmrStartScan_, &QTimer::timeout, this, &ProgressDialog::scan);
   tmrStartScan_.start();

@@ -86,7 +86,7 @@ TEST_P(ApplyCheckTest, FirstFailingCheckIsTheAnswer) {
   ConfigControls controls = unchangedControls();
   ManagerState state = keyStore();
   c.edit(controls, state);
-  const auto checked = checkApply(controls, state);
+  const auto checked = checkApply(controls, recorded(), state);
   if (c.titleId == 0) {
     EXPECT_TRUE(std::holds_alternative<ApplyValues>(checked));
     return;
@@ -141,6 +141,31 @@ INSTANTIATE_TEST_SUITE_P(
                     c.security = SecurityEntry::Open;
                     s.WepKeys40 = {};
                   },
+                  0, InputControl::None, 0},
+        // The component would send "?" for a character outside the code page.
+        CheckCase{"stationNameOutsideTheCodePage",
+                  [](ConfigControls& c, ManagerState&) { c.stationName = "Gate \xE6\x97\xA5"; }, 13100,
+                  InputControl::StationNameBox, 0},
+        CheckCase{"serviceAreaWithAControlCharacter",
+                  [](ConfigControls& c, ManagerState&) { c.essid = "yard\tnorth"; }, 13100,
+                  InputControl::ServiceAreaBox, 0},
+        CheckCase{"stationNameBeforeServiceArea",
+                  [](ConfigControls& c, ManagerState&) {
+                    c.essid = "yard\tnorth";
+                    c.stationName = "Gate\r\n";
+                  },
+                  13100, InputControl::StationNameBox, 0},
+        CheckCase{"keysBeforeNames",
+                  [](ConfigControls& c, ManagerState& s) {
+                    c.stationName = "Gate \xE6\x97\xA5";
+                    s.WepKeys40[2] = "";
+                  },
+                  12519, InputControl::None, 0},
+        CheckCase{"westernEuropeanNamesPass",
+                  [](ConfigControls& c, ManagerState&) {
+                    c.stationName = "Caf\xC3\xA9 \xE2\x82\xAC";
+                    c.essid = "Stra\xC3\x9F" "e";
+                  },
                   0, InputControl::None, 0}),
     CaseName{});
 
@@ -157,7 +182,7 @@ TEST_P(ApplyPlanTest, WritesWhatDiffersInTheTablesOrderThenResets) {
   ConfigControls controls = unchangedControls();
   ManagerState state = keyStore();
   c.edit(controls, state);
-  const auto checked = checkApply(controls, state);
+  const auto checked = checkApply(controls, recorded(), state);
   ASSERT_TRUE(std::holds_alternative<ApplyValues>(checked));
   std::vector<PlannedCall> expected = c.calls;
   expected.push_back({ApplyCall::ResetWbu, {}});
@@ -217,11 +242,29 @@ INSTANTIATE_TEST_SUITE_P(
                  {{ApplyCall::SetEncryptionKeyValue, "0x9999999999", 3}}}),
     CaseName{});
 
+TEST(ApplyCheck, NamesTheBridgeHoldsStayWhateverTheyHoldAndAreNotWritten) {
+  DeviceSettings record = recorded();
+  record.StationName = "Boiler\tHouse";
+  record.Essid = "pl\xC2\x81nt";  // a byte the code page leaves undefined
+  ConfigControls controls = unchangedControls();
+  controls.stationName = record.StationName;
+  controls.essid = record.Essid;
+  const auto checked = checkApply(controls, record, keyStore());
+  ASSERT_TRUE(std::holds_alternative<ApplyValues>(checked));
+  const std::vector<PlannedCall> resetOnly{{ApplyCall::ResetWbu, {}}};
+  EXPECT_EQ(planApply(record, std::get<ApplyValues>(checked)), resetOnly);
+
+  controls.stationName = "Boiler\tHall";  // edited: what is typed must be sendable
+  const auto edited = checkApply(controls, record, keyStore());
+  ASSERT_TRUE(std::holds_alternative<InputRefusal>(edited));
+  EXPECT_EQ(std::get<InputRefusal>(edited).focus, InputControl::StationNameBox);
+}
+
 TEST(ApplyPlan, ChannelIsComparedByNumberAndReservationOffWritesNone) {
   DeviceSettings record = recorded();
   record.Channel = "06";
   record.MediumReservation = "1528";
-  const auto checked = checkApply(unchangedControls(), keyStore());
+  const auto checked = checkApply(unchangedControls(), record, keyStore());
   ASSERT_TRUE(std::holds_alternative<ApplyValues>(checked));
   const std::vector<PlannedCall> expected{{ApplyCall::SetMediaReservation, "none"}, {ApplyCall::ResetWbu, {}}};
   EXPECT_EQ(planApply(record, std::get<ApplyValues>(checked)), expected);

@@ -73,6 +73,10 @@ TEST_P(PasswordChangeRefusalTest, ShowsItsMessageSendsNothingAndKeepsTheCachedPa
 
 const std::string kCurrentInvalid = exclamation("The current password is invalid. Please re-enter.");
 const std::string kNoMatch = exclamation("The new passwords do not match. Please re-enter.");
+const std::string kCharacterNotSent = test::messageEvent(
+    "A bridge cannot hold the character \"\xCF\x89\" (U+03C9). Use only the characters of "
+    "Windows-1252 (Western European).",
+    "Text Cannot Be Sent", "exclamation");
 const std::string kSameAsCurrent =
     exclamation("The current password and the new password should not be the same.\r\nPlease re-enter.");
 
@@ -100,7 +104,23 @@ INSTANTIATE_TEST_SUITE_P(
                     PasswordChangeOutcome::NoMatch,
                     kNoMatch},
         RefusalCase{
-            "SameAsCurrent", {"pw", "pw", "pw"}, PasswordChangeOutcome::SameAsCurrent, kSameAsCurrent}),
+            "SameAsCurrent", {"pw", "pw", "pw"}, PasswordChangeOutcome::SameAsCurrent, kSameAsCurrent},
+        // The component would send "?" in the place of what Windows-1252 lacks.
+        RefusalCase{"NewOutsideTheCodePage",
+                    {"pw", "n\xCF\x89", "n\xCF\x89"},
+                    PasswordChangeOutcome::NotSendable,
+                    kCharacterNotSent},
+        RefusalCase{
+            "NewWithAControlCharacter",
+            {"pw", "n\tw", "n\tw"},
+            PasswordChangeOutcome::NotSendable,
+            test::messageEvent("A bridge setting cannot hold a control character such as a line break or "
+                               "a tab (U+0009 here).",
+                               "Text Cannot Be Sent", "exclamation")},
+        RefusalCase{"MismatchIsCheckedBeforeTheCharacters",
+                    {"pw", "n\xCF\x89", "new"},
+                    PasswordChangeOutcome::NoMatch,
+                    kNoMatch}),
     CaseName{});
 
 // ---- the session

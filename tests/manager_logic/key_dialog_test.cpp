@@ -10,6 +10,7 @@
 #include "core/texts.h"
 #include "named_case.h"
 #include "scripted_session.h"
+#include "shouted_texts.h"
 #include "test_support.h"
 
 namespace wbu::manager {
@@ -193,8 +194,20 @@ const std::string kLengthRule =
                        "Invalid Encryption Strings", "exclamation");
 const std::string kMismatch = test::messageEvent("The two encryption strings do not match.",
                                                  "Encryption Strings Mismatch", "exclamation");
-const std::string kLibraryMissing =
-    test::messageEvent(std::string(kKeyLibraryUnavailableText), "Encryption String", "exclamation");
+const std::string kGeneratedKeyUnusable =
+    "The key library gave an unusable key for this encryption string. Choose another encryption string or "
+    "type the keys in hexadecimal.";
+const std::string kCharacterNotSent = test::messageEvent(
+    "A bridge cannot hold the character \"\xCF\x89\" (U+03C9). Use only the characters of "
+    "Windows-1252 (Western European).",
+    "Text Cannot Be Sent", "exclamation");
+const std::string kControlCharacterNotSent = test::messageEvent(
+    "A bridge setting cannot hold a control character such as a line break or a tab (U+0009 here).",
+    "Text Cannot Be Sent", "exclamation");
+const std::string kLibraryMissing = test::messageEvent(
+    "The pass-phrase key library Qelvox.dll is missing or cannot be loaded. Type the keys in "
+    "hexadecimal instead.",
+    "Encryption String", "exclamation");
 
 class ApplyEncryptionStringTest : public testing::TestWithParam<StringCase> {};
 
@@ -308,17 +321,24 @@ INSTANTIATE_TEST_SUITE_P(Cases, ApplyEncryptionStringTest,
                                                     EncryptionStringOutcome::Applied,
                                                     "",
                                                     {{"p\xE4ss \x80", 5}}},
-                                         StringCase{
-                                             "ACharacterOutsideWindows1252IsRefused",
-                                             "40",
-                                             "pass \xCF\x89 word",
-                                             "pass \xCF\x89 word",
-                                             KeyGenLoad::Called,
-                                             false,
-                                             EncryptionStringOutcome::CharacterRefused,
-                                             test::messageEvent(std::string(kEncryptionStringCharacterText),
-                                                                "Encryption String", "exclamation"),
-                                             {}},
+                                         StringCase{"ACharacterOutsideWindows1252IsRefused",
+                                                    "40",
+                                                    "pass \xCF\x89 word",
+                                                    "pass \xCF\x89 word",
+                                                    KeyGenLoad::Called,
+                                                    false,
+                                                    EncryptionStringOutcome::CharacterRefused,
+                                                    kCharacterNotSent,
+                                                    {}},
+                                         StringCase{"AControlCharacterIsRefused",
+                                                    "128",
+                                                    "pass\tword",
+                                                    "pass\tword",
+                                                    KeyGenLoad::Called,
+                                                    false,
+                                                    EncryptionStringOutcome::CharacterRefused,
+                                                    kControlCharacterNotSent,
+                                                    {}},
                                          StringCase{"AMissingLibraryLeavesTheKeys",
                                                     "40",
                                                     "badpw12",
@@ -353,10 +373,37 @@ INSTANTIATE_TEST_SUITE_P(Cases, ApplyEncryptionStringTest,
                                                     KeyGenLoad::Called,
                                                     true,
                                                     EncryptionStringOutcome::KeyUnusable,
-                                                    test::messageEvent(std::string(kGeneratedKeyUnusableText),
+                                                    test::messageEvent(kGeneratedKeyUnusable,
                                                                        "Encryption String", "exclamation"),
                                                     {{"badpw12", 13}}}),
                          com::test::CaseName());
+
+TEST(ApplyEncryptionStringTest, ItsOwnMessagesComeInTheLanguageInUse) {
+  const struct {
+    KeyGenLoad load;
+    bool zeroKeys;
+    const char* text;
+  } cases[] = {{KeyGenLoad::NotFound, false,
+                "THE PASS-PHRASE KEY LIBRARY QELVOX.DLL IS MISSING OR CANNOT BE LOADED. TYPE THE KEYS IN "
+                "HEXADECIMAL INSTEAD."},
+               {KeyGenLoad::Called, true,
+                "THE KEY LIBRARY GAVE AN UNUSABLE KEY FOR THIS ENCRYPTION STRING. CHOOSE ANOTHER ENCRYPTION "
+                "STRING OR TYPE THE KEYS IN HEXADECIMAL."}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    ManagerState state = keyStore("40");
+    test::Script script;
+    test::ScriptedUser user(script);
+    script.expect({test::event(test::messageEvent(c.text, "ENCRYPTION STRING", "exclamation"))});
+    FakeKeyLibrary library;
+    library.load = c.load;
+    library.zeroKeys = c.zeroKeys;
+    EXPECT_NE(
+        ApplyEncryptionString(state, KeySize::Bits40, "badpw12", "badpw12", library, user, test::shoutedText),
+        EncryptionStringOutcome::Applied);
+    EXPECT_EQ(script.journal().size(), 1u);
+  }
+}
 
 TEST(AnsiEncryptionStringTest, RefusesWhatTheLibraryCouldNotReadAsTyped) {
   EXPECT_EQ(ansiEncryptionString("Caf\xC3\xA9 \xC5\x92"), std::optional<std::string>("Caf\xE9 \x8C"));

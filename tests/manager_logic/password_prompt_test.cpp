@@ -42,6 +42,30 @@ TEST(PasswordPromptTest, OkCachesTheTypedTextForTheSelectedDeviceOnly) {
   }
 }
 
+TEST(PasswordPromptTest, OkRefusesAPasswordTheBridgeWouldNotGetAsTyped) {
+  const struct {
+    const char* typed;
+    int32_t textId;  // 0: taken
+  } cases[] = {
+      {"s3cret", 0},
+      {"", 0},
+      {"p\xC3\xA4ss\xE2\x82\xAC", 0},       // "päss€": Windows-1252 has both
+      {"pass\xE2\x84\xA2\xCF\x89", 13101},  // ™ is there, ω is not
+      {"pass\tword", 13102},
+      {"pass\xC3", 13103},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed);
+    const std::optional<InputRefusal> refusal = checkTypedPassword(c.typed);
+    EXPECT_EQ(refusal.has_value(), c.textId != 0);
+    if (refusal) {
+      EXPECT_EQ(refusal->textId, c.textId);
+      EXPECT_EQ(refusal->titleId, 13100);
+      EXPECT_EQ(refusal->focus, InputControl::PasswordBox);
+    }
+  }
+}
+
 TEST(PasswordPromptTest, CancelKeepsTheCachedPasswordAndSaysSo) {
   ManagerState state = withPasswords();
   applyPasswordPromptAnswer(state, std::nullopt);

@@ -177,14 +177,24 @@ INSTANTIATE_TEST_SUITE_P(
                     kResetToDefaultQuestion,
                     {call("OpenSession()"), call("ResetToDefault(\"pw\", 2)"), call("ResetWbu(\"pw\", 2)"),
                      failingCall("CloseSession()")}},
-        FailureCase{"ReadBackDeviceError", &ResetToDefault, kResetToDefaultQuestion,
-                    join({kDefaultsSession,
-                          {call("OpenSession()"), failingChallenge(kDevice, "pw"), call("CloseSession()")}})},
-        FailureCase{"ReadBackPasswordPromptCancelled", &ResetToDefault, kResetToDefaultQuestion,
-                    join({kDefaultsSession,
-                          {call("OpenSession()"), challenge(kDevice, "pw", 1), test::passwordCancelled(),
-                           call("CloseSession()")}})}),
+        FailureCase{
+            "ReadBackDeviceError", &ResetToDefault, kResetToDefaultQuestion,
+            join({kDefaultsSession,
+                  {call("OpenSession()"), failingChallenge(kDevice, "pw"), call("CloseSession()")}})}),
     CaseName{});
+
+TEST(ResetToDefaultTest, AReadBackCancelledAtThePasswordPromptReportsTheResetDoneAndShowsNothing) {
+  // The factory settings may hold another password than the one cached.
+  ResetRun run;
+  run.manager.script.expect(join(
+      {{test::event(kResetToDefaultQuestion)},
+       kDefaultsSession,
+       {call("OpenSession()"), challenge(kDevice, "pw", 1), test::passwordCancelled(), call("CloseSession()"),
+        test::event(test::messageEvent("The unit has been reset to default settings.", "Reset To Default",
+                                       "information"))}}));
+  EXPECT_EQ(run.run(&ResetToDefault), ResetOutcome::Done);
+  EXPECT_EQ(run.manager.state.Devices[kDevice].StationName, "Gate") << "nothing was read";
+}
 
 }  // namespace
 }  // namespace wbu::manager

@@ -149,6 +149,27 @@ INSTANTIATE_TEST_SUITE_P(
                     "txtNewPassword"}),
     com::test::CaseName{});
 
+TEST_F(ChangePasswordDialogTest, ANewPasswordTheBridgeWouldNotGetAsTypedIsRefusedOnItsBox) {
+  openWindow();
+  type(window->txtOldPassword(), "pw");
+  // Typed through an input method: the component would send "?" for it.
+  const QString fresh = QString::fromUtf8("gate\u03C9");
+  window->txtNewPassword()->setText(fresh);
+  window->txtConfirmPassword()->setText(fresh);
+  clickOK();
+  EXPECT_EQ(boxes.seen,
+            QStringList{QString::fromUtf8("Text Cannot Be Sent: A bridge cannot hold the character "
+                                          "\"\u03C9\" (U+03C9). Use only the characters of "
+                                          "Windows-1252 (Western European).")});
+  EXPECT_EQ(boxes.icons, QStringList{"exclamation"});
+  EXPECT_TRUE(window->isVisible());
+  EXPECT_EQ(window->focusWidget(), window->txtNewPassword());
+  EXPECT_TRUE(window->cmdOK()->isEnabled());
+  EXPECT_EQ(logged("REQ_"), 0u) << "nothing sent";
+  EXPECT_EQ(run.context.state.Devices[0].Password, "pw");
+  EXPECT_EQ(bridgeState().password, "pw");
+}
+
 TEST_F(ChangePasswordDialogTest, ABridgeThatDoesNotAnswerTheChangeKeepsItsPasswordAndTheCachedOneStays) {
   openWindow();
   typeAll("pw", "new", "new");

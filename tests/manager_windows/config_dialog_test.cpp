@@ -28,8 +28,10 @@
 #include "core/scan.h"
 #include "engine/description.h"
 #include "tools/encryption_key_dialog.h"
+#include "tools/qt_timer_source.h"
 #include "virtual_manager.h"
 #include "window_script.h"
+#include "windows/progress_dialog.h"
 #include "windows/window_interaction.h"
 
 namespace wbu::manager {
@@ -113,6 +115,79 @@ TEST_F(ConfigDialogTest, ARefusedCheckOnOkKeepsTheDialogOpenOnTheBoxWithTheEdits
   EXPECT_FALSE(options().chkTxRate(0)->isChecked());
   EXPECT_TRUE(writes().empty());
   EXPECT_EQ(logged("REQ_"), 0u) << "nothing is sent for a refused value";
+}
+
+TEST_F(ConfigDialogTest, ARefusedCheckShowsTheRefusedBoxsPageOrStaysWithTheSamplingAsThePageShown) {
+  enum class Refused { Rates, Address, StationName, ServiceArea };
+  const struct {
+    const char* name;
+    int16_t from;
+    Refused refused;
+    int16_t shown;
+    const char* message;
+  } cases[] = {
+      {"rates from Info", ConfigDialog::Info, Refused::Rates, ConfigDialog::Info,
+       "Invalid Transmit Rate: You must select at least one transmit rate."},
+      {"rates from Options", ConfigDialog::Options, Refused::Rates, ConfigDialog::Options,
+       "Invalid Transmit Rate: You must select at least one transmit rate."},
+      {"address from Info", ConfigDialog::Info, Refused::Address, ConfigDialog::Network,
+       "Invalid IP Address: You have specified an invalid IP Address."},
+      {"address from Options", ConfigDialog::Options, Refused::Address, ConfigDialog::Network,
+       "Invalid IP Address: You have specified an invalid IP Address."},
+      {"station name from Info", ConfigDialog::Info, Refused::StationName, ConfigDialog::Network,
+       "Text Cannot Be Sent: A bridge cannot hold the character \"\u65E5\" (U+65E5). Use only the characters "
+       "of "
+       "Windows-1252 (Western European)."},
+      {"service area from Tools", ConfigDialog::Tools, Refused::ServiceArea, ConfigDialog::Network,
+       "Text Cannot Be Sent: A bridge setting cannot hold a control character such as a line break or a tab "
+       "(U+0009 here)."}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    open(ConfigDialog::Options);
+    QWidget* refusedBox = nullptr;
+    switch (c.refused) {
+      case Refused::Rates:
+        for (std::size_t i = 0; i < 4; ++i) QTest::mouseClick(options().chkTxRate(i), Qt::LeftButton);
+        break;
+      case Refused::Address:
+        showPage(ConfigDialog::Network);
+        retype(network().ipAddress()->box(3), "0");
+        refusedBox = network().ipAddress()->box(3);
+        break;
+      case Refused::StationName:
+        showPage(ConfigDialog::Network);
+        network().txtStationName()->setText(
+            QString::fromUtf8("Gate \u65E5"));  // typed through an input method
+        refusedBox = network().txtStationName();
+        break;
+      case Refused::ServiceArea:
+        showPage(ConfigDialog::Network);
+        network().txtWirelessLANServiceArea()->setText(QStringLiteral("yard\tnorth"));  // pasted
+        refusedBox = network().txtWirelessLANServiceArea();
+        break;
+    }
+    showPage(c.from);
+    const std::size_t disabledBefore = logged("REQ_RSSI  disabled");
+    WindowScript script;
+    QString said;
+    script.then(pressOk(said));
+    QTest::mouseClick(dialog->cmdApply(), Qt::LeftButton);
+    ASSERT_TRUE(script.done());
+    EXPECT_EQ(said.toStdString(), c.message);
+    EXPECT_EQ(dialog->SelectedTab(), c.shown);
+    EXPECT_EQ(dialog->tabMainTab()->currentIndex(), c.shown - 1);
+    const bool sampling = c.shown == ConfigDialog::Info;
+    EXPECT_EQ(run.context.state.SignalMonitorOn, sampling);
+    EXPECT_EQ(dialog->tmrSignalTimer()->isActive(), sampling);
+    EXPECT_EQ(logged("REQ_RSSI  disabled") - disabledBefore,
+              c.from == ConfigDialog::Info && !sampling ? 1u : 0u);
+    if (refusedBox != nullptr) {
+      EXPECT_EQ(dialog->focusWidget(), refusedBox);
+    }
+    EXPECT_TRUE(writes().empty());
+    EXPECT_TRUE(dialog->cmdApply()->isEnabled());
+    dialog->reject();
+  }
 }
 
 TEST_F(ConfigDialogTest, ARefusedWriteStopsTheRestAndSkipsTheRestart) {
@@ -211,6 +286,42 @@ TEST_F(ConfigDialogTest, InfoPageShowsTheBridgeAndRunsTheSignalMonitorOnlyWhileS
   EXPECT_FALSE(run.context.state.SignalMonitorOn);
 }
 
+TEST_F(ConfigDialogTest, OnlyTheLeftButtonSwitchesPagesOnTheTabStrip) {
+  const struct {
+    const char* name;
+    Qt::MouseButton button;
+    int16_t from;
+    int16_t pressed;
+    int16_t shown;
+    bool readAgain;
+  } cases[] = {{"left on another tab", Qt::LeftButton, ConfigDialog::Network, ConfigDialog::Options,
+                ConfigDialog::Options, false},
+               {"left on the Info tab shown", Qt::LeftButton, ConfigDialog::Info, ConfigDialog::Info,
+                ConfigDialog::Info, true},
+               {"right on another tab", Qt::RightButton, ConfigDialog::Network, ConfigDialog::Options,
+                ConfigDialog::Network, false},
+               {"right on the Info tab", Qt::RightButton, ConfigDialog::Network, ConfigDialog::Info,
+                ConfigDialog::Network, false},
+               {"right on the Info tab shown", Qt::RightButton, ConfigDialog::Info, ConfigDialog::Info,
+                ConfigDialog::Info, false},
+               {"middle on another tab", Qt::MiddleButton, ConfigDialog::Options, ConfigDialog::Tools,
+                ConfigDialog::Options, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    open(c.from);
+    const std::size_t reads = logged("REQ_GET_VALUES");
+    const std::size_t enabled = logged("REQ_RSSI  enabled");
+    QTabBar* bar = dialog->tabMainTab()->tabBar();
+    QTest::mouseClick(bar, c.button, {}, bar->tabRect(c.pressed - 1).center());
+    EXPECT_EQ(dialog->SelectedTab(), c.shown);
+    EXPECT_EQ(dialog->tabMainTab()->currentIndex(), c.shown - 1);
+    EXPECT_EQ(logged("REQ_GET_VALUES") > reads, c.readAgain);
+    EXPECT_EQ(logged("REQ_RSSI  enabled") - enabled, c.readAgain ? 1u : 0u);
+    EXPECT_EQ(run.context.state.SignalMonitorOn, c.shown == ConfigDialog::Info);
+    dialog->reject();
+  }
+}
+
 TEST_F(ConfigDialogTest, ApplyOnTheInfoPageRefreshesTheListAndRestartsTheMonitor) {
   open(ConfigDialog::Network);
   retype(network().txtStationName(), "Gate");
@@ -223,6 +334,30 @@ TEST_F(ConfigDialogTest, ApplyOnTheInfoPageRefreshesTheListAndRestartsTheMonitor
   EXPECT_TRUE(dialog->tmrSignalTimer()->isActive());
   EXPECT_EQ(logged("REQ_RSSI  disabled"), 1u) << "stopped for the writing";
   EXPECT_EQ(logged("REQ_RSSI  enabled"), 2u) << "started again after it";
+}
+
+TEST_F(ConfigDialogTest, EveryTimerOfTheWindowsWithAnIntervalIsPrecise) {
+  // A coarse timer fires up to 5 % early: the signal would be sampled faster than once a second.
+  open(ConfigDialog::Network);
+  WindowInteraction user(nullptr, run.context.GetText);
+  ProgressDialog progress(nullptr, run.context.GetText,
+                          {run.context.state, run.context.Talk, user, run.fatal});
+  QtTimerSource source;
+  const std::unique_ptr<Timer> made = source.makeTimer([] {});
+  made->setInterval(100);
+  const struct {
+    const char* name;
+    const QTimer& timer;
+    int interval;
+  } timers[] = {{"tmrSignalTimer", *dialog->tmrSignalTimer(), 1000},
+                {"tmrStartScan", progress.startTimer(), 200},
+                {"the RSSI monitor's", dynamic_cast<const QtTimer&>(*made).timer(), 100}};
+  for (const auto& t : timers) {
+    SCOPED_TRACE(t.name);
+    EXPECT_EQ(t.timer.interval(), t.interval);
+    EXPECT_EQ(t.timer.timerType(), Qt::PreciseTimer);
+  }
+  progress.startTimer().stop();  // no scan: the dialog is only looked at
 }
 
 // The keys the pass-phrase library derives, in the stored form.

@@ -389,6 +389,38 @@ TEST_F(EncryptionKeyDialogTest, AnEncryptionStringDerivesTheKeysThroughQelvoxAnd
   EXPECT_EQ(box(1)->text().toStdString(), KeyToDisplay(fortyBitKeysOf("badpw12")[0], KeySize::Bits40));
 }
 
+TEST_F(EncryptionKeyDialogTest, OnlyTheChosenStyleButtonIsSelectedAfterEachChoice) {
+  // Each choice as a person makes it: the style button itself, or a click in its frame.
+  enum class Way { Button, Frame };
+  const struct {
+    const char* size;
+    Way way;
+  } cases[] = {{"40", Way::Button}, {"40", Way::Frame}, {"128", Way::Button}, {"128", Way::Frame}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.size) + (c.way == Way::Button ? " by the button" : " in the frame"));
+    context.state.CurrentKey40 = context.state.CurrentKey128 = "2";
+    open(c.size);
+    for (const int chosen : {0, 1, 0, 1}) {
+      SCOPED_TRACE(chosen);
+      if (c.way == Way::Button) {
+        QRadioButton* button = dialog->optEncryptionStyle(chosen);
+        QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(8, button->height() / 2));
+      } else {
+        QGroupBox* chosenFrame = frame(chosen == 0 ? "fmeEncryptionString" : "fmeWEPKeys");
+        QTest::mouseClick(chosenFrame, Qt::LeftButton, {},
+                          QPoint(chosenFrame->width() - 8, chosenFrame->height() - 8));
+      }
+      EXPECT_TRUE(dialog->optEncryptionStyle(chosen)->isChecked());
+      EXPECT_FALSE(dialog->optEncryptionStyle(1 - chosen)->isChecked());
+      for (int key = 1; key <= 4; ++key) {
+        EXPECT_EQ(dialog->optKeyToUse(key)->isChecked(), key == 2)
+            << "the transmit key stays chosen, key " << key;
+      }
+    }
+    dialog->reject();
+  }
+}
+
 TEST_F(EncryptionKeyDialogTest, ShortOrDifferingStringsAreRefusedAndTheDialogStays) {
   open("40");
   chooseStringStyle();
@@ -426,8 +458,9 @@ TEST_F(EncryptionKeyDialogTest, AMissingKeyLibraryIsReportedAndTheKeysStay) {
   QTest::keyClicks(dialog->txtEncryptionString(0), "badpw12");
   QTest::keyClicks(dialog->txtEncryptionString(1), "badpw12");
   WindowScript script;
-  script.then(answer(QMessageBox::Ok, QString::fromUtf8(kEncryptionStringTitle),
-                     QString::fromUtf8(kKeyLibraryUnavailableText)));
+  script.then(answer(QMessageBox::Ok, QStringLiteral("Encryption String"),
+                     QStringLiteral("The pass-phrase key library Qelvox.dll is missing or cannot be loaded. "
+                                    "Type the keys in hexadecimal instead.")));
   clickOn(dialog->cmdOK());
   EXPECT_TRUE(script.done());
   backInTheDialog();

@@ -16,6 +16,7 @@
 #include <memory>
 
 #include "engine/description.h"
+#include "shouted_texts.h"
 #include "virtual_manager.h"
 #include "window_script.h"
 #include "windows/password_prompt_dialog.h"
@@ -143,6 +144,49 @@ TEST_F(MainWindowTest, AWrongPasswordIsAskedForAgainAndTheRightOneOpensTheBridge
   EXPECT_EQ(read.Channel, "1");
 }
 
+TEST_F(MainWindowTest, APasswordThatCannotBeSentAsTypedIsRefusedInThePromptBeforeAnyTraffic) {
+  start();
+  std::size_t requests = 0;
+  engine.setRequestLog([&requests](std::string_view) { ++requests; });
+  WindowScript script;
+  QString said;
+  std::size_t sentForTheRefused = 0;
+  script.then([&](QWidget& modal) {
+    auto& prompt = dynamic_cast<PasswordPromptDialog&>(modal);
+    for (const QString& unsendable : {QString::fromUtf8("gull\u65E5"), QStringLiteral("gu\tll")}) {
+      prompt.txtPassword()->setText(unsendable);  // typed through an input method, or pasted
+      // The refusal's message comes up over the prompt while this step still runs.
+      WindowScript message;
+      message.then([&said](QWidget& box) {
+        auto& shown = dynamic_cast<QMessageBox&>(box);
+        said += shown.windowTitle() + ": " + shown.text() + "\n";
+        EXPECT_EQ(shown.icon(), QMessageBox::Warning);
+        shown.button(QMessageBox::Ok)->click();
+      });
+      const std::size_t before = requests;
+      QTest::keyClick(prompt.txtPassword(), Qt::Key_Return);
+      EXPECT_TRUE(message.done());
+      sentForTheRefused += requests - before;
+      EXPECT_TRUE(prompt.isVisible()) << "the prompt stays on the refused password";
+      EXPECT_EQ(prompt.focusWidget(), prompt.txtPassword());
+      EXPECT_EQ(prompt.txtPassword()->text(), unsendable) << "to be corrected";
+    }
+    prompt.txtPassword()->setText(QStringLiteral("gull"));
+    QTest::keyClick(prompt.txtPassword(), Qt::Key_Return);
+  });
+  script.then([](QWidget& modal) { dynamic_cast<QDialog&>(modal).reject(); });
+  doubleClick(itemNamed("gate house"));
+  EXPECT_TRUE(script.done());
+  EXPECT_EQ(
+      said.toStdString(),
+      "Text Cannot Be Sent: A bridge cannot hold the character \"\u65E5\" (U+65E5). Use only the "
+      "characters of Windows-1252 (Western European).\n"
+      "Text Cannot Be Sent: A bridge setting cannot hold a control character such as a line break or a tab "
+      "(U+0009 here).\n");
+  EXPECT_EQ(sentForTheRefused, 0u) << "nothing is sent for a refused password";
+  EXPECT_EQ(context.state.Devices[static_cast<std::size_t>(context.state.SelectedDevice)].Password, "gull");
+}
+
 TEST_F(MainWindowTest, ASilentBridgeOffersRetryAndCancelReturnsToTheList) {
   start();
   for (auto& [id, bridge] : engine.bridges()) {
@@ -165,6 +209,18 @@ TEST_F(MainWindowTest, ASilentBridgeOffersRetryAndCancelReturnsToTheList) {
   QTest::mouseClick(window->cmdInfo(), Qt::LeftButton);
   EXPECT_TRUE(script.done());
   EXPECT_EQ(script.seen().size(), 2u) << "no password prompt: a silent bridge refuses nothing";
+}
+
+TEST_F(MainWindowTest, MoreBridgesThanTheListHoldsAreNotedInTheLanguageInUse) {
+  const sim::Description more = sim::parseDescription(R"({"seed": 8, "generate": 260})");
+  for (const auto& bridge : more.bridges) engine.add(bridge);
+  context.GetText = test::shoutedText;
+  start();
+  const QList<QTreeWidgetItem*> notes =
+      window->tvwBRIDGEList()->findItems(QStringLiteral("264 BRIDGES ANSWERED; THE FIRST 257 ARE LISTED"),
+                                         Qt::MatchExactly | Qt::MatchRecursive);
+  ASSERT_EQ(notes.size(), 1);
+  EXPECT_EQ(notes.front()->parent(), window->tvwBRIDGEList()->topLevelItem(0)) << "under the root";
 }
 
 TEST_F(MainWindowTest, HelpWithoutTheGuideSaysWhereItWasLookedFor) {
