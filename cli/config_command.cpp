@@ -236,7 +236,8 @@ class ConfigCommand final : public Command {
     }
     const auto checked = manager::checkApply(controls, record, read.state());
     if (const auto* refusal = std::get_if<manager::InputRefusal>(&checked)) {
-      throw CliError(ExitCode::Usage, where + ": " + refusalLine(*refusal) + unwritten);
+      throw CliError(ExitCode::Usage,
+                     where + ": " + refusedValue(refusal->focus) + refusalLine(*refusal) + unwritten);
     }
     std::vector<PlannedCall> plan = manager::planApply(record, std::get<manager::ApplyValues>(checked));
     for (const PlannedCall& planned : plan) {
@@ -247,6 +248,18 @@ class ConfigCommand final : public Command {
       }
     }
     return plan;
+  }
+
+  // The value a refusal of the dialog's checks is about, where its box says which, as "name: ".
+  static std::string refusedValue(manager::InputControl box) {
+    switch (box) {
+      case manager::InputControl::StationNameBox:
+        return valueNamed("station-name").describe() + ": ";
+      case manager::InputControl::ServiceAreaBox:
+        return valueNamed("essid").describe() + ": ";
+      default:
+        return {};
+    }
   }
 
   CLI::App* save_ = nullptr;
