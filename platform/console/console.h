@@ -40,7 +40,7 @@ class Utf8Console {
   ~Utf8Console();
 
  private:
-  unsigned previousPage_ = 0;
+  [[maybe_unused]] unsigned previousPage_ = 0;  // the page to give back, on Windows only
 };
 
 enum class LineEnd : std::uint8_t {
