@@ -247,7 +247,7 @@ Finding listen(Report& report, session::Session& session, CapturedDiagnostics& d
 }
 
 bool canBroadcast(const Ipv4Interface& adapter) {
-  return adapter.up && adapter.broadcast && !adapter.loopback;
+  return adapter.up && adapter.broadcastFlag && !adapter.loopback;
 }
 
 }  // namespace
@@ -298,6 +298,13 @@ std::string interfaceAddressText(const Ipv4Interface& adapter) {
   return transport::dottedAddress(adapter.address) + "/" + std::to_string(std::popcount(adapter.netmask));
 }
 
+std::string interfaceStateText(const Ipv4Interface& adapter) {
+  std::string state = adapter.up ? "up" : "down";
+  if (adapter.loopback) state += ", loopback";
+  if (adapter.broadcast) return state + ", broadcast " + transport::dottedAddress(*adapter.broadcast);
+  return state + (adapter.broadcastFlag ? ", broadcast flag but no broadcast address set" : ", no broadcast");
+}
+
 Finding judgeRoute(std::uint32_t broadcast, const platform::Lookup<std::vector<Ipv4Interface>>& interfaces,
                    const platform::Lookup<std::optional<platform::DefaultRoute>>& route) {
   const std::string address = transport::dottedAddress(broadcast);
@@ -313,7 +320,7 @@ Finding judgeRoute(std::uint32_t broadcast, const platform::Lookup<std::vector<I
     if (holder == list.end()) {
       std::string known;
       for (const Ipv4Interface& adapter : list) {
-        if (canBroadcast(adapter))
+        if (canBroadcast(adapter) && adapter.broadcast)
           known += (known.empty() ? "" : ", ") + transport::dottedAddress(*adapter.broadcast);
       }
       return {Check::Route, Level::Problem, "no interface that is up has a network that holds " + address,
@@ -351,7 +358,7 @@ Finding judgeRoute(std::uint32_t broadcast, const platform::Lookup<std::vector<I
       (route.found->gateway != 0 ? " (gateway " + transport::dottedAddress(route.found->gateway) + ")"
                                  : std::string());
   const auto out = std::find_if(list.begin(), list.end(), [&](const Ipv4Interface& adapter) {
-    return adapter.name == route.found->interfaceName && adapter.up && adapter.broadcast;
+    return adapter.name == route.found->interfaceName && adapter.up && adapter.broadcastFlag;
   });
   if (out == list.end()) {
     return {Check::Route, Level::Problem, via + ", which cannot broadcast", advice};

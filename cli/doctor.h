@@ -69,4 +69,7 @@ Finding judgeRoute(std::uint32_t broadcast,
 // "10.0.0.1/24".
 std::string interfaceAddressText(const platform::Ipv4Interface& adapter);
 
+// "up, broadcast 10.0.0.255"; "down, loopback, no broadcast".
+std::string interfaceStateText(const platform::Ipv4Interface& adapter);
+
 }  // namespace wbu::cli::doctor

@@ -12,9 +12,11 @@ using platform::Ipv4Interface;
 using platform::Lookup;
 
 const Ipv4Interface kLoopback{"lo", 0x7F000001, 0xFF000000, std::nullopt, true, true};
-const Ipv4Interface kEthernet{"eth0", 0x0A000005, 0xFFFFFF00, 0x0A0000FF, true, false};
+const Ipv4Interface kEthernet{"eth0", 0x0A000005, 0xFFFFFF00, 0x0A0000FF, true, false, true};
 const Ipv4Interface kTunnel{"tun0", 0xC0A86402, 0xFFFFFF00, std::nullopt, true, false};
-const Ipv4Interface kDown{"eth1", 0xC0A80105, 0xFFFFFF00, 0xC0A801FF, false, false};
+const Ipv4Interface kDown{"eth1", 0xC0A80105, 0xFFFFFF00, 0xC0A801FF, false, false, true};
+// The broadcast flag, but no broadcast address set.
+const Ipv4Interface kUnset{"eth2", 0xAC100105, 0xFFFFFF00, std::nullopt, true, false, true};
 
 TEST(DoctorRoute, BroadcastNeedsANetworkOrTheDefaultRoute) {
   struct Case {
@@ -57,6 +59,18 @@ TEST(DoctorRoute, BroadcastNeedsANetworkOrTheDefaultRoute) {
        {},
        Level::Note,
        "the default route: not available on this system; an interface can broadcast"},
+      {"the network of an interface without a broadcast address set",
+       0xAC1001FF,
+       {true, {kLoopback, kUnset}},
+       none,
+       Level::Ok,
+       "172.16.1.255 lies in the network of eth2 (172.16.1.5/24)"},
+      {"limited, by a route whose interface has no broadcast address set",
+       0xFFFFFFFF,
+       {true, {kLoopback, kUnset}},
+       {true, DefaultRoute{"eth2", 0xAC100101}},
+       Level::Ok,
+       "255.255.255.255 leaves by the default route on eth2 (gateway 172.16.1.1)"},
       {"nothing known",
        0x0A0000FF,
        {},
@@ -74,6 +88,13 @@ TEST(DoctorRoute, BroadcastNeedsANetworkOrTheDefaultRoute) {
   }
   // The advice for a network that no interface has names those that there are.
   EXPECT_THAT(judgeRoute(0x0A0909FF, usual, none).advice, ::testing::HasSubstr("10.0.0.255"));
+}
+
+TEST(DoctorInterfaces, StateSaysWhetherABroadcastAddressIsSet) {
+  EXPECT_EQ(interfaceStateText(kEthernet), "up, broadcast 10.0.0.255");
+  EXPECT_EQ(interfaceStateText(kUnset), "up, broadcast flag but no broadcast address set");
+  EXPECT_EQ(interfaceStateText(kLoopback), "up, loopback, no broadcast");
+  EXPECT_EQ(interfaceStateText(kDown), "down, broadcast 192.168.1.255");
 }
 
 }  // namespace
