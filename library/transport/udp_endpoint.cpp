@@ -96,11 +96,6 @@ std::optional<Endpoint> endpointFromEnvironment() {
   return Endpoint::parse(*setting);
 }
 
-std::string dottedAddress(std::uint32_t address) {
-  return std::to_string(address >> 24) + "." + std::to_string((address >> 16) & 0xFF) + "." +
-         std::to_string((address >> 8) & 0xFF) + "." + std::to_string(address & 0xFF);
-}
-
 OpenResult UnusableNetwork::open(Diagnostics& diagnostics) {
   diagnostics.toStandardError(reason_ + "\n");
   return {};

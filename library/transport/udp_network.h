@@ -54,9 +54,6 @@ std::optional<std::string> endpointSetting();
 // when it is set but malformed (so that a typo never falls back to broadcasting on the real network).
 std::optional<Endpoint> endpointFromEnvironment();
 
-// Formats an IPv4 address given in host order as dotted decimal.
-std::string dottedAddress(std::uint32_t hostOrderAddress);
-
 // The real UDP socket.
 class UdpNetwork final : public Network {
  public:

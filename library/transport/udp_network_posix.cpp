@@ -49,7 +49,12 @@ class UdpTransport final : public Transport {
       socklen_t senderLength = sizeof sender;
       const ssize_t length = ::recvfrom(socket_, buffer.data(), buffer.size(), 0,
                                         reinterpret_cast<sockaddr*>(&sender), &senderLength);
-      if (length >= 0) return {ReceiveResult::Outcome::Datagram, static_cast<std::size_t>(length), 0};
+      if (length >= 0) {
+        return {ReceiveResult::Outcome::Datagram,
+                static_cast<std::size_t>(length),
+                0,
+                {ntohl(sender.sin_addr.s_addr), ntohs(sender.sin_port)}};
+      }
       if (errno == EAGAIN || errno == EWOULDBLOCK) continue;  // patience ran out
       // An interrupted wait is the wait's failure, as it always was; the rest are read errors.
       if (errno == EINTR) return {ReceiveResult::Outcome::WaitFailed, 0, errno};

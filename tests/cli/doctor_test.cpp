@@ -1,8 +1,11 @@
-// How wbu doctor judges the broadcast's way out, from the interfaces and the default route.
+// How wbu doctor judges the broadcast's way out, from the interfaces and the default route, the
+// host's address and one discovery pass, on surroundings of the test's own.
 #include "cli/doctor.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include "transport/virtual_segment.h"
 
 namespace wbu::cli::doctor {
 namespace {
@@ -95,6 +98,59 @@ TEST(DoctorInterfaces, StateSaysWhetherABroadcastAddressIsSet) {
   EXPECT_EQ(interfaceStateText(kUnset), "up, broadcast flag but no broadcast address set");
   EXPECT_EQ(interfaceStateText(kLoopback), "up, loopback, no broadcast");
   EXPECT_EQ(interfaceStateText(kDown), "down, broadcast 192.168.1.255");
+}
+
+// The doctor on a virtual segment with a loopback interface.
+class DoctorOnAVirtualSegment : public ::testing::Test {
+ protected:
+  Surroundings surroundings() {
+    return {
+        .endpointSetting = "127.255.255.255:20035:20036",
+        .network = [this](const transport::Endpoint&) { return segment.network(); },
+        .interfaces =
+            [] {
+              return Lookup<std::vector<Ipv4Interface>>{true, {kLoopback}};
+            },
+        .defaultRoute =
+            [] {
+              return Lookup<std::optional<DefaultRoute>>{true, std::nullopt};
+            },
+        .udpPortHolders =
+            [](std::uint16_t) {
+              return Lookup<std::vector<platform::PortHolder>>{true, {}};
+            },
+    };
+  }
+
+  static const Finding* find(const Report& report, Check check) {
+    for (const Finding& finding : report.findings)
+      if (finding.check == check) return &finding;
+    return nullptr;
+  }
+
+  transport::VirtualSegment segment;
+};
+
+// A device that sends to the host port every second cannot keep the doctor's pass open: it ends at
+// its bound and names the sender.
+TEST_F(DoctorOnAVirtualSegment, DiscoveryEndsDespiteJunkEverySecondAndNamesItsSender) {
+  for (int second = 0; second < 30; ++second) {
+    segment.deliverAt(transport::Micros{500000 + second * 1000000}, {0x4A, 0x55, 0x4E, 0x4B},
+                      transport::SocketAddress{0x0A000007, 20035});
+  }
+  const Report report = examine(surroundings());
+  EXPECT_EQ(segment.now(), transport::Micros{10000000});
+  const Finding* discovery = find(report, Check::Discovery);
+  ASSERT_NE(discovery, nullptr);
+  EXPECT_EQ(discovery->level, Level::Problem);
+  EXPECT_EQ(
+      discovery->text,
+      "discovery pass cut short after 10 s: the segment was never silent for 2 s; most datagrams came from "
+      "10.0.0.7:20035 (10 of 10); one pass heard 10 datagrams: 0 bridges accepted, 10 dropped for a fault");
+  EXPECT_EQ(discovery->advice,
+            "find what keeps sending to UDP port 20035 from 10.0.0.7 and stop it: until then every scan "
+            "takes 30 s");
+  EXPECT_EQ(report.answers.size(), 10u);
 }
 
 }  // namespace

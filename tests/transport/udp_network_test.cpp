@@ -132,6 +132,7 @@ TEST(UdpNetwork, CarriesDatagramsBothWaysOnTheLoopbackSegment) {
   ASSERT_EQ(received.outcome, ReceiveResult::Outcome::Datagram);
   EXPECT_EQ(received.length, 4u);
   EXPECT_EQ(buffer[0], 9);
+  EXPECT_EQ(socketAddressText(received.sender), "127.0.0.1:" + std::to_string(endpoint.bridgePort));
 }
 
 TEST(UdpNetwork, ShortWaitWithNothingArrivingTimesOut) {
