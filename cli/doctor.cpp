@@ -259,6 +259,25 @@ bool canBroadcast(const Ipv4Interface& adapter) {
   return adapter.up && adapter.broadcastFlag && !adapter.loopback;
 }
 
+// The library's own choice of the host's address, from the same look-ups.
+Finding checkHostAddress(const transport::Endpoint& endpoint, const Surroundings& surroundings) {
+  const auto source = surroundings.hostAddresses();
+  const transport::SocketAddress broadcast{endpoint.broadcastAddress, endpoint.bridgePort};
+  const transport::HostAddress host = transport::findHostAddress(*source, broadcast);
+  const transport::HostAddressWords words = transport::describeHostAddress(host, broadcast);
+  switch (host.origin) {
+    case transport::HostAddress::Origin::Name:
+      return {Check::HostAddress, Level::Ok,
+              words.found + ", from which the library takes its host id " + hex32(host.address & 0x7FFFFFFF),
+              words.advice};
+    case transport::HostAddress::Origin::Route:
+      return {Check::HostAddress, Level::Note, words.found, words.advice};
+    case transport::HostAddress::Origin::Nowhere:
+      break;
+  }
+  return {Check::HostAddress, Level::Problem, words.found, words.advice};
+}
+
 }  // namespace
 
 std::string_view levelName(Level level) {
@@ -319,6 +338,9 @@ Surroundings systemSurroundings() {
       .endpointSetting = transport::endpointSetting(),
       .network = [](const transport::Endpoint& endpoint) -> std::unique_ptr<transport::Network> {
         return std::make_unique<transport::UdpNetwork>(endpoint);
+      },
+      .hostAddresses = []() -> std::unique_ptr<transport::HostAddressSource> {
+        return std::make_unique<transport::SystemHostAddresses>();
       },
       .interfaces = platform::ipv4Interfaces,
       .defaultRoute = platform::defaultRoute,
@@ -414,12 +436,9 @@ Report examine(const Surroundings& surroundings) {
       report.findings.push_back({Check::HostPort, Level::Ok,
                                  "UDP port " + std::to_string(endpoint.hostPort) + " is free",
                                  "nothing to do"});
-      report.findings.push_back(
-          {Check::HostAddress, Level::Problem,
-           "the host's name has no IPv4 address, from which the library takes its host id",
-           "give the host's name an IPv4 address (in /etc/hosts, for example)"});
       break;
   }
+  report.findings.push_back(checkHostAddress(endpoint, surroundings));
 
   report.interfaces = surroundings.interfaces();
   if (!report.interfaces.available) {

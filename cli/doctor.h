@@ -1,9 +1,9 @@
 #pragma once
 
-// wbu doctor's checks of why a bridge is not found: the endpoint in effect, the host port, the
-// interfaces and the route of the broadcast, then one discovery pass on an endpoint of its own,
-// through the library's transport and session layers, with the scan's own verdict on every datagram.
-// Each finding says what was found and ends in one line of advice.
+// wbu doctor's checks of why a bridge is not found: the endpoint in effect, the host port, the host
+// address, the interfaces and the route of the broadcast, then one discovery pass on an endpoint of
+// its own, through the library's transport and session layers, with the scan's own verdict on every
+// datagram. Each finding says what was found and ends in one line of advice.
 
 #include <cstdint>
 #include <functional>
@@ -61,6 +61,7 @@ struct Report {
 struct Surroundings {
   std::optional<std::string> endpointSetting;  // WBU_ENDPOINT; nothing when unset
   std::function<std::unique_ptr<transport::Network>(const transport::Endpoint&)> network;
+  std::function<std::unique_ptr<transport::HostAddressSource>()> hostAddresses;
   std::function<platform::Lookup<std::vector<platform::Ipv4Interface>>()> interfaces;
   std::function<platform::Lookup<std::optional<platform::DefaultRoute>>()> defaultRoute;
   std::function<platform::Lookup<std::vector<platform::PortHolder>>(std::uint16_t)> udpPortHolders;

@@ -1,5 +1,6 @@
-// What the POSIX and the Winsock socket files share: the endpoint setting and the network that
-// never opens. Nothing here touches a socket, so it reads the same on every system.
+// What the POSIX and the Winsock socket files share: the endpoint setting, the choice of the host's
+// address and the network that never opens. Nothing here touches a socket, so it reads the same on
+// every system.
 #include <algorithm>
 #include <charconv>
 #include <cstdlib>
@@ -94,6 +95,19 @@ std::optional<Endpoint> endpointFromEnvironment() {
   const auto setting = endpointSetting();
   if (!setting) return Endpoint{};
   return Endpoint::parse(*setting);
+}
+
+std::uint32_t UdpNetwork::takeHostAddress(Diagnostics& diagnostics) {
+  const SocketAddress broadcast{endpoint_.broadcastAddress, endpoint_.bridgePort};
+  const HostAddress host = findHostAddress(*hostAddresses_, broadcast);
+  // The fallback is told once: a program opens many sessions and takes the same address each time.
+  if (host.origin == HostAddress::Origin::Nowhere ||
+      (host.origin == HostAddress::Origin::Route && !toldOfRoute_)) {
+    const HostAddressWords words = describeHostAddress(host, broadcast);
+    diagnostics.toStandardError("host address: " + words.found + ": " + words.advice + "\n");
+    toldOfRoute_ = host.origin == HostAddress::Origin::Route;
+  }
+  return host.address;
 }
 
 OpenResult UnusableNetwork::open(Diagnostics& diagnostics) {

@@ -13,7 +13,6 @@
 #include <string>
 
 #include "transport/error_text.h"
-#include "transport/host_address.h"
 #include "transport/udp_network.h"
 
 namespace wbu::transport {
@@ -110,7 +109,7 @@ OpenResult UdpNetwork::open(Diagnostics& diagnostics) {
     ::close(socket);
     return result;
   }
-  const std::uint32_t hostAddress = hostAddressFromName();
+  const std::uint32_t hostAddress = takeHostAddress(diagnostics);
   if (hostAddress == 0) {
     ::close(socket);
     result.outcome = OpenResult::Outcome::HostAddressUnavailable;

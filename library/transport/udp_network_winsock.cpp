@@ -10,7 +10,6 @@
 #include <string>
 
 #include "transport/error_text.h"
-#include "transport/host_address.h"
 #include "transport/udp_network.h"
 
 namespace wbu::transport {
@@ -152,7 +151,7 @@ OpenResult UdpNetwork::open(Diagnostics& diagnostics) {
     ::closesocket(socket);
     return result;
   }
-  const std::uint32_t hostAddress = hostAddressFromName();
+  const std::uint32_t hostAddress = takeHostAddress(diagnostics);
   if (hostAddress == 0) {
     ::closesocket(socket);
     result.outcome = OpenResult::Outcome::HostAddressUnavailable;

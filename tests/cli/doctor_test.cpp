@@ -5,6 +5,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "scripted_host_addresses.h"
 #include "transport/virtual_segment.h"
 
 namespace wbu::cli::doctor {
@@ -100,13 +101,17 @@ TEST(DoctorInterfaces, StateSaysWhetherABroadcastAddressIsSet) {
   EXPECT_EQ(interfaceStateText(kDown), "down, broadcast 192.168.1.255");
 }
 
-// The doctor on a virtual segment with a loopback interface.
+// The doctor on a virtual segment with a loopback interface and this host's look-ups as the test
+// gives them.
 class DoctorOnAVirtualSegment : public ::testing::Test {
  protected:
-  Surroundings surroundings() {
+  Surroundings surroundings(transport::NameLookup name, transport::RouteLookup route) {
     return {
         .endpointSetting = "127.255.255.255:20035:20036",
         .network = [this](const transport::Endpoint&) { return segment.network(); },
+        .hostAddresses = [name, route]() -> std::unique_ptr<transport::HostAddressSource> {
+          return std::make_unique<testing::ScriptedHostAddresses>(name, route);
+        },
         .interfaces =
             [] {
               return Lookup<std::vector<Ipv4Interface>>{true, {kLoopback}};
@@ -131,6 +136,53 @@ class DoctorOnAVirtualSegment : public ::testing::Test {
   transport::VirtualSegment segment;
 };
 
+const transport::NameLookup kNamed{"mast", 0xC0A8010A, ""};
+const transport::NameLookup kUnknownName{"mast", 0, "Name or service not known"};
+
+TEST_F(DoctorOnAVirtualSegment, ChecksTheHostAddressTheLibraryTakes) {
+  struct Case {
+    const char* what;
+    transport::NameLookup name;
+    transport::RouteLookup route;
+    Level level;
+    const char* text;
+  };
+  const Case cases[] = {
+      {"from the name",
+       kNamed,
+       {},
+       Level::Ok,
+       "the host name \"mast\" has the IPv4 address 192.168.1.10, from which the library takes its host id "
+       "0x40A8010A"},
+      {"from the route",
+       kUnknownName,
+       {0x7F000001, ""},
+       Level::Note,
+       "the host name \"mast\" has no IPv4 address (Name or service not known); the library takes 127.0.0.1, "
+       "this host's address towards 127.255.255.255"},
+      {"from nowhere",
+       kUnknownName,
+       {0, "Network is unreachable"},
+       Level::Problem,
+       "the host name \"mast\" has no IPv4 address (Name or service not known), and no route leads to "
+       "127.255.255.255 (Network is unreachable)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    segment.failOpen(c.level == Level::Problem ? transport::OpenResult::Outcome::HostAddressUnavailable
+                                               : transport::OpenResult::Outcome::Opened);
+    const Report report = examine(surroundings(c.name, c.route));
+    const Finding* host = find(report, Check::HostAddress);
+    ASSERT_NE(host, nullptr);
+    EXPECT_EQ(host->level, c.level);
+    EXPECT_EQ(host->text, c.text);
+    EXPECT_THAT(host->advice,
+                ::testing::StartsWith(c.level == Level::Ok ? "nothing to do" : "put \"mast\" in "));
+    // Without the host's address the library opens no endpoint, and nothing is listened to.
+    EXPECT_EQ(report.listened, c.level != Level::Problem);
+  }
+}
+
 // A device that sends to the host port every second cannot keep the doctor's pass open: it ends at
 // its bound and names the sender.
 TEST_F(DoctorOnAVirtualSegment, DiscoveryEndsDespiteJunkEverySecondAndNamesItsSender) {
@@ -138,7 +190,7 @@ TEST_F(DoctorOnAVirtualSegment, DiscoveryEndsDespiteJunkEverySecondAndNamesItsSe
     segment.deliverAt(transport::Micros{500000 + second * 1000000}, {0x4A, 0x55, 0x4E, 0x4B},
                       transport::SocketAddress{0x0A000007, 20035});
   }
-  const Report report = examine(surroundings());
+  const Report report = examine(surroundings(kNamed, {}));
   EXPECT_EQ(segment.now(), transport::Micros{10000000});
   const Finding* discovery = find(report, Check::Discovery);
   ASSERT_NE(discovery, nullptr);

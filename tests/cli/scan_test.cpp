@@ -90,7 +90,8 @@ TEST_F(Scan, SegmentFailuresEndWithTheSessionExitCode) {
   for (const Case& c : {
            Case{"session cannot open",
                 [](auto& s) { s.failOpen(transport::OpenResult::Outcome::SocketFailed); },
-                "cannot open a session on WBU_ENDPOINT=127.255.255.255:20035:20036"},
+                "cannot open a session on WBU_ENDPOINT=127.255.255.255:20035:20036: the report above "
+                "names the step that failed"},
            Case{"scan cannot read",
                 [](auto& s) { s.failNextReceives(1, transport::ReceiveResult::Outcome::WaitFailed, 5); },
                 "the scan failed"},
