@@ -51,8 +51,8 @@ std::string endpointText(const transport::Endpoint& endpoint) {
          std::to_string(endpoint.hostPort) + ", bridge port " + std::to_string(endpoint.bridgePort);
 }
 
-Finding checkEndpoint(Report& report) {
-  report.setting = transport::endpointSetting();
+Finding checkEndpoint(Report& report, const Surroundings& surroundings) {
+  report.setting = surroundings.endpointSetting;
   if (!report.setting) {
     report.endpoint = transport::Endpoint{};
     return {Check::Endpoint, Level::Ok,
@@ -92,11 +92,12 @@ std::string holderText(const platform::PortHolder& holder) {
   return "pid " + std::to_string(*holder.pid) + " (" + printable(holder.program) + ")";
 }
 
-Finding portTaken(Report& report, std::uint16_t port, const std::string& error) {
+Finding portTaken(Report& report, std::uint16_t port, const std::string& error,
+                  const Surroundings& surroundings) {
   const std::string cannot = "UDP port " + std::to_string(port) + " cannot be bound: " + error;
   const std::string move =
       "or move the library to a free HOST_PORT with " + std::string(transport::kEndpointVariable);
-  const auto lookup = platform::udpPortHolders(port);
+  const auto lookup = surroundings.udpPortHolders(port);
   if (!lookup.available) {
     return {Check::HostPort, Level::Problem,
             cannot + "; which process holds it: not available on this system",
@@ -206,7 +207,7 @@ void describe(HeardAnswer& answer, const protocol::DeviceTable& table, std::uint
 Finding listen(Report& report, session::Session& session, CapturedDiagnostics& diagnostics) {
   report.listened = true;
   protocol::DeviceTable table;
-  const protocol::Status status =
+  const session::PassResult pass =
       session::discoveryPass(session, table, [&](const session::HeardDatagram& heard) {
         HeardAnswer& answer = report.answers.emplace_back();
         answer.verdict = heard.verdict;
@@ -215,10 +216,10 @@ Finding listen(Report& report, session::Session& session, CapturedDiagnostics& d
         answer.reading = heard.reading;
         describe(answer, table, session.hostId());
       });
-  if (status != protocol::Status::Success) {
+  if (pass.status != protocol::Status::Success) {
     return {Check::Discovery, Level::Problem,
-            "the pass failed: " + protocol::statusName(status) + (diagnostics.text().empty() ? "" : ": ") +
-                diagnostics.text(),
+            "the pass failed: " + protocol::statusName(pass.status) +
+                (diagnostics.text().empty() ? "" : ": ") + diagnostics.text(),
             "the socket could not be read: run the doctor again, and look at the system's log if it stays"};
   }
   const std::size_t accepted = report.accepted();
@@ -236,6 +237,14 @@ Finding listen(Report& report, session::Session& session, CapturedDiagnostics& d
                            (report.answers.size() == 1 ? "" : "s") + ": " + std::to_string(accepted) +
                            " bridge" + (accepted == 1 ? "" : "s") + " accepted, " + std::to_string(problems) +
                            " dropped for a fault";
+  if (pass.cutShort) {
+    return {Check::Discovery, Level::Problem, session::cutShortText(*pass.cutShort) + "; " + text,
+            "find what keeps sending to UDP port " + std::to_string(report.endpoint->hostPort) + " from " +
+                transport::dottedAddress(pass.cutShort->busiest.address) +
+                " and stop it: until then every scan takes " +
+                std::to_string(session::kDiscoveryPasses * session::kDiscoveryPassBound.count() / 1000000) +
+                " s"};
+  }
   if (problems > 0) {
     return {Check::Discovery, Level::Problem, text,
             "wbu scan never lists the answers dropped for a fault: see the advice under each"};
@@ -247,7 +256,26 @@ Finding listen(Report& report, session::Session& session, CapturedDiagnostics& d
 }
 
 bool canBroadcast(const Ipv4Interface& adapter) {
-  return adapter.up && adapter.broadcast && !adapter.loopback;
+  return adapter.up && adapter.broadcastFlag && !adapter.loopback;
+}
+
+// The library's own choice of the host's address, from the same look-ups.
+Finding checkHostAddress(const transport::Endpoint& endpoint, const Surroundings& surroundings) {
+  const auto source = surroundings.hostAddresses();
+  const transport::SocketAddress broadcast{endpoint.broadcastAddress, endpoint.bridgePort};
+  const transport::HostAddress host = transport::findHostAddress(*source, broadcast);
+  const transport::HostAddressWords words = transport::describeHostAddress(host, broadcast);
+  switch (host.origin) {
+    case transport::HostAddress::Origin::Name:
+      return {Check::HostAddress, Level::Ok,
+              words.found + ", from which the library takes its host id " + hex32(host.address & 0x7FFFFFFF),
+              words.advice};
+    case transport::HostAddress::Origin::Route:
+      return {Check::HostAddress, Level::Note, words.found, words.advice};
+    case transport::HostAddress::Origin::Nowhere:
+      break;
+  }
+  return {Check::HostAddress, Level::Problem, words.found, words.advice};
 }
 
 }  // namespace
@@ -298,6 +326,28 @@ std::string interfaceAddressText(const Ipv4Interface& adapter) {
   return transport::dottedAddress(adapter.address) + "/" + std::to_string(std::popcount(adapter.netmask));
 }
 
+std::string interfaceStateText(const Ipv4Interface& adapter) {
+  std::string state = adapter.up ? "up" : "down";
+  if (adapter.loopback) state += ", loopback";
+  if (adapter.broadcast) return state + ", broadcast " + transport::dottedAddress(*adapter.broadcast);
+  return state + (adapter.broadcastFlag ? ", broadcast flag but no broadcast address set" : ", no broadcast");
+}
+
+Surroundings systemSurroundings() {
+  return {
+      .endpointSetting = transport::endpointSetting(),
+      .network = [](const transport::Endpoint& endpoint) -> std::unique_ptr<transport::Network> {
+        return std::make_unique<transport::UdpNetwork>(endpoint);
+      },
+      .hostAddresses = []() -> std::unique_ptr<transport::HostAddressSource> {
+        return std::make_unique<transport::SystemHostAddresses>();
+      },
+      .interfaces = platform::ipv4Interfaces,
+      .defaultRoute = platform::defaultRoute,
+      .udpPortHolders = platform::udpPortHolders,
+  };
+}
+
 Finding judgeRoute(std::uint32_t broadcast, const platform::Lookup<std::vector<Ipv4Interface>>& interfaces,
                    const platform::Lookup<std::optional<platform::DefaultRoute>>& route) {
   const std::string address = transport::dottedAddress(broadcast);
@@ -313,7 +363,7 @@ Finding judgeRoute(std::uint32_t broadcast, const platform::Lookup<std::vector<I
     if (holder == list.end()) {
       std::string known;
       for (const Ipv4Interface& adapter : list) {
-        if (canBroadcast(adapter))
+        if (canBroadcast(adapter) && adapter.broadcast)
           known += (known.empty() ? "" : ", ") + transport::dottedAddress(*adapter.broadcast);
       }
       return {Check::Route, Level::Problem, "no interface that is up has a network that holds " + address,
@@ -351,7 +401,7 @@ Finding judgeRoute(std::uint32_t broadcast, const platform::Lookup<std::vector<I
       (route.found->gateway != 0 ? " (gateway " + transport::dottedAddress(route.found->gateway) + ")"
                                  : std::string());
   const auto out = std::find_if(list.begin(), list.end(), [&](const Ipv4Interface& adapter) {
-    return adapter.name == route.found->interfaceName && adapter.up && adapter.broadcast;
+    return adapter.name == route.found->interfaceName && adapter.up && adapter.broadcastFlag;
   });
   if (out == list.end()) {
     return {Check::Route, Level::Problem, via + ", which cannot broadcast", advice};
@@ -360,17 +410,17 @@ Finding judgeRoute(std::uint32_t broadcast, const platform::Lookup<std::vector<I
           "bridges on the segment of " + printable(out->name) + " hear the requests"};
 }
 
-Report examine() {
+Report examine(const Surroundings& surroundings) {
   Report report;
-  report.findings.push_back(checkEndpoint(report));
+  report.findings.push_back(checkEndpoint(report, surroundings));
   if (!report.endpoint) return report;
   const transport::Endpoint endpoint = *report.endpoint;
 
   // Binding the host port is the test of whether it is free, with the library's own socket code;
   // the open socket then serves the discovery pass.
-  transport::UdpNetwork network(endpoint);
+  const std::unique_ptr<transport::Network> network = surroundings.network(endpoint);
   CapturedDiagnostics diagnostics;
-  session::Session session(network, diagnostics);
+  session::Session session(*network, diagnostics);
   const session::Session::OpenOutcome opened = session.open();
   switch (opened) {
     case session::Session::OpenOutcome::Opened:
@@ -380,20 +430,17 @@ Report examine() {
            "nothing to do"});
       break;
     case session::Session::OpenOutcome::SocketFailed:
-      report.findings.push_back(portTaken(report, endpoint.hostPort, diagnostics.text()));
+      report.findings.push_back(portTaken(report, endpoint.hostPort, diagnostics.text(), surroundings));
       break;
     case session::Session::OpenOutcome::HostAddressUnavailable:
       report.findings.push_back({Check::HostPort, Level::Ok,
                                  "UDP port " + std::to_string(endpoint.hostPort) + " is free",
                                  "nothing to do"});
-      report.findings.push_back(
-          {Check::HostAddress, Level::Problem,
-           "the host's name has no IPv4 address, from which the library takes its host id",
-           "give the host's name an IPv4 address (in /etc/hosts, for example)"});
       break;
   }
+  report.findings.push_back(checkHostAddress(endpoint, surroundings));
 
-  report.interfaces = platform::ipv4Interfaces();
+  report.interfaces = surroundings.interfaces();
   if (!report.interfaces.available) {
     report.findings.push_back({Check::Interfaces, Level::Note,
                                "which interfaces can broadcast: not available on this system",
@@ -412,7 +459,7 @@ Report examine() {
                             : "bring up the interface on the bridges' segment")});
   }
   report.findings.push_back(
-      judgeRoute(endpoint.broadcastAddress, report.interfaces, platform::defaultRoute()));
+      judgeRoute(endpoint.broadcastAddress, report.interfaces, surroundings.defaultRoute()));
 
   if (opened == session::Session::OpenOutcome::Opened)
     report.findings.push_back(listen(report, session, diagnostics));

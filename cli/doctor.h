@@ -1,11 +1,13 @@
 #pragma once
 
-// wbu doctor's checks of why a bridge is not found: the endpoint in effect, the host port, the
-// interfaces and the route of the broadcast, then one discovery pass on an endpoint of its own,
-// through the library's transport and session layers, with the scan's own verdict on every datagram.
-// Each finding says what was found and ends in one line of advice.
+// wbu doctor's checks of why a bridge is not found: the endpoint in effect, the host port, the host
+// address, the interfaces and the route of the broadcast, then one discovery pass on an endpoint of
+// its own, through the library's transport and session layers, with the scan's own verdict on every
+// datagram. Each finding says what was found and ends in one line of advice.
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -55,9 +57,20 @@ struct Report {
   std::size_t problems() const;
 };
 
+// What the doctor looks at: the system's, or a test's.
+struct Surroundings {
+  std::optional<std::string> endpointSetting;  // WBU_ENDPOINT; nothing when unset
+  std::function<std::unique_ptr<transport::Network>(const transport::Endpoint&)> network;
+  std::function<std::unique_ptr<transport::HostAddressSource>()> hostAddresses;
+  std::function<platform::Lookup<std::vector<platform::Ipv4Interface>>()> interfaces;
+  std::function<platform::Lookup<std::optional<platform::DefaultRoute>>()> defaultRoute;
+  std::function<platform::Lookup<std::vector<platform::PortHolder>>(std::uint16_t)> udpPortHolders;
+};
+Surroundings systemSurroundings();
+
 // Runs the checks in order. A malformed endpoint ends them; a host port that cannot be bound
 // leaves out the discovery pass.
-Report examine();
+Report examine(const Surroundings& surroundings = systemSurroundings());
 
 // The broadcast's way out, judged from the interfaces and the default route (pure, for tests):
 // a directed broadcast needs an interface whose network holds it; the limited broadcast leaves by
@@ -68,5 +81,8 @@ Finding judgeRoute(std::uint32_t broadcast,
 
 // "10.0.0.1/24".
 std::string interfaceAddressText(const platform::Ipv4Interface& adapter);
+
+// "up, broadcast 10.0.0.255"; "down, loopback, no broadcast".
+std::string interfaceStateText(const platform::Ipv4Interface& adapter);
 
 }  // namespace wbu::cli::doctor

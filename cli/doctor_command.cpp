@@ -35,11 +35,7 @@ void writeIndented(std::ostream& out, const std::string& block, std::size_t inde
 void writeInterfaces(std::ostream& out, const Report& report, std::size_t indent) {
   Table table;
   for (const platform::Ipv4Interface& adapter : report.interfaces.found) {
-    std::string state = adapter.up ? "up" : "down";
-    if (adapter.loopback) state += ", loopback";
-    state +=
-        adapter.broadcast ? ", broadcast " + transport::dottedAddress(*adapter.broadcast) : ", no broadcast";
-    table.addRow({adapter.name, doctor::interfaceAddressText(adapter), state});
+    table.addRow({adapter.name, doctor::interfaceAddressText(adapter), doctor::interfaceStateText(adapter)});
   }
   std::ostringstream rows;
   table.write(rows);
@@ -110,6 +106,7 @@ Json reportJson(const Report& report) {
          {"address", transport::dottedAddress(adapter.address)},
          {"netmask", transport::dottedAddress(adapter.netmask)},
          {"broadcast", adapter.broadcast ? Json(transport::dottedAddress(*adapter.broadcast)) : Json()},
+         {"broadcastFlag", adapter.broadcastFlag},
          {"up", adapter.up},
          {"loopback", adapter.loopback}});
   }

@@ -20,14 +20,13 @@ std::string readText(IWbuTalk& talk, TextGetter getter, INT index, std::string_v
   return utf8FromUtf16(value.view());
 }
 
+// The library has just reported the step that failed, and why, on standard error.
 std::string sessionFailure() {
+  const std::string cause = ": the report above names the step that failed; wbu doctor checks each one";
   if (const char* endpoint = std::getenv("WBU_ENDPOINT")) {
-    return "cannot open a session on WBU_ENDPOINT=" + printable(endpoint) +
-           ": check that it reads BROADCAST_ADDRESS:HOST_PORT:BRIDGE_PORT and that no other program uses the "
-           "host port";
+    return "cannot open a session on WBU_ENDPOINT=" + printable(endpoint) + cause;
   }
-  return "cannot open a session on UDP port 20035: check that no other program uses the port and that this "
-         "host has an IPv4 address (WBU_ENDPOINT moves the endpoint)";
+  return "cannot open a session on UDP port 20035" + cause;
 }
 
 }  // namespace

@@ -51,12 +51,13 @@ class WbuTalkFactory final : public IClassFactory {
   HRESULT WBU_STDMETHODCALLTYPE CreateInstance(IUnknown* outer, const IID& iid, void** object) override {
     if (object == nullptr) return E_POINTER;
     *object = nullptr;
-    // An aggregating creator may ask only for IUnknown, and WbuTalk does not aggregate.
-    if (outer != nullptr) return iid == IID_IUnknown ? CLASS_E_NOAGGREGATION : E_NOINTERFACE;
-    auto* talk = new (std::nothrow) WbuTalk(libraryState(), moduleLifetime());
+    // An aggregating creator may ask only for IUnknown: it gets the object's own unknown.
+    if (outer != nullptr && !(iid == IID_IUnknown)) return E_NOINTERFACE;
+    auto* talk = new (std::nothrow) WbuTalk(libraryState(), moduleLifetime(), outer);
     if (talk == nullptr) return E_OUTOFMEMORY;
-    const HRESULT result = talk->QueryInterface(iid, object);
-    talk->Release();  // the creation reference; the caller holds its own when the query succeeded
+    IUnknown* own = talk->ownUnknown();
+    const HRESULT result = own->QueryInterface(iid, object);
+    own->Release();  // the creation reference; the caller holds its own when the query succeeded
     return result;
   }
 

@@ -13,30 +13,44 @@
 
 namespace wbu::component {
 
-WbuTalk::WbuTalk(LibraryState& state, ModuleLifetime& lifetime) : state_(state), lifetime_(lifetime) {
+WbuTalk::WbuTalk(LibraryState& state, ModuleLifetime& lifetime, IUnknown* outer)
+    : state_(state), lifetime_(lifetime), outer_(outer) {
   ++lifetime_.objects;
 }
 
 WbuTalk::~WbuTalk() { --lifetime_.objects; }
 
-HRESULT WbuTalk::QueryInterface(const IID& iid, void** object) {
+HRESULT WbuTalk::OwnUnknown::QueryInterface(const IID& iid, void** object) {
   if (object == nullptr) return E_POINTER;
-  if (iid == IID_IUnknown || iid == IID_IDispatch || iid == IID_IWbuTalk) {
-    *object = static_cast<IWbuTalk*>(this);
-    AddRef();
-    return S_OK;
+  IUnknown* found = nullptr;
+  if (iid == IID_IDispatch || iid == IID_IWbuTalk) {
+    found = static_cast<IWbuTalk*>(&talk_);
+  } else if (iid == IID_IUnknown) {
+    // Inside an aggregate the outer object is the one identity; this unknown is the outer's alone.
+    found = talk_.outer_ != nullptr ? static_cast<IUnknown*>(this) : static_cast<IWbuTalk*>(&talk_);
   }
-  *object = nullptr;
-  return E_NOINTERFACE;
+  *object = found;
+  if (found == nullptr) return E_NOINTERFACE;
+  // Through the pointer handed out: an interface of an aggregate counts on the outer object.
+  found->AddRef();
+  return S_OK;
 }
 
-ULONG WbuTalk::AddRef() { return ++references_; }
+ULONG WbuTalk::OwnUnknown::AddRef() { return ++talk_.references_; }
 
-ULONG WbuTalk::Release() {
-  const ULONG remaining = --references_;
-  if (remaining == 0) delete this;
+ULONG WbuTalk::OwnUnknown::Release() {
+  const ULONG remaining = --talk_.references_;
+  if (remaining == 0) delete &talk_;
   return remaining;
 }
+
+HRESULT WbuTalk::QueryInterface(const IID& iid, void** object) {
+  return controlling().QueryInterface(iid, object);
+}
+
+ULONG WbuTalk::AddRef() { return controlling().AddRef(); }
+
+ULONG WbuTalk::Release() { return controlling().Release(); }
 
 HRESULT WbuTalk::GetTypeInfoCount(UINT* count) { return dispatch::typeInfoCount(count); }
 

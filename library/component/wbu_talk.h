@@ -12,13 +12,20 @@ namespace wbu::component {
 
 // The WbuTalk object: a thin adapter from the interface's calling conventions (index checks,
 // BSTRs, the one failure result) to the device operations on the shared library state.
+//
+// It can be part of an aggregate: given an outer object, the interface's IUnknown methods go to
+// that controlling unknown, and the object's own unknown (ownUnknown()), which the outer object
+// holds, answers for its identity and its life. Alone, the object's own unknown controls it.
 class WbuTalk final : public IWbuTalk {
  public:
-  WbuTalk(LibraryState& state, ModuleLifetime& lifetime);
+  WbuTalk(LibraryState& state, ModuleLifetime& lifetime, IUnknown* outer = nullptr);
   WbuTalk(const WbuTalk&) = delete;
   WbuTalk& operator=(const WbuTalk&) = delete;
 
-  // IUnknown
+  // The unknown that never delegates, holding the object's one reference from its creation.
+  IUnknown* ownUnknown() { return &own_; }
+
+  // IUnknown, of the controlling unknown
   HRESULT WBU_STDMETHODCALLTYPE QueryInterface(const IID& iid, void** object) override;
   ULONG WBU_STDMETHODCALLTYPE AddRef() override;
   ULONG WBU_STDMETHODCALLTYPE Release() override;
@@ -105,7 +112,20 @@ class WbuTalk final : public IWbuTalk {
                                                      INT deviceIndex) override;
 
  private:
+  // The object's own IUnknown: its reference count, and the interfaces it has.
+  class OwnUnknown final : public IUnknown {
+   public:
+    explicit OwnUnknown(WbuTalk& talk) : talk_(talk) {}
+    HRESULT WBU_STDMETHODCALLTYPE QueryInterface(const IID& iid, void** object) override;
+    ULONG WBU_STDMETHODCALLTYPE AddRef() override;
+    ULONG WBU_STDMETHODCALLTYPE Release() override;
+
+   private:
+    WbuTalk& talk_;
+  };
+
   ~WbuTalk();
+  IUnknown& controlling() { return outer_ != nullptr ? *outer_ : own_; }
 
   // The device record for an index of the last scan, or nothing for an invalid index.
   const protocol::DeviceRecord* device(INT index) const;
@@ -120,6 +140,8 @@ class WbuTalk final : public IWbuTalk {
   LibraryState& state_;
   ModuleLifetime& lifetime_;
   firmware::Upgrade upgrade_;  // this object's own; closed with the object
+  IUnknown* outer_;            // the aggregate's controlling unknown, not counted; or none
+  OwnUnknown own_{*this};
   std::atomic<ULONG> references_{1};
 };
 

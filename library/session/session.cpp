@@ -57,7 +57,7 @@ Session::Received Session::receiveBy(Micros deadline,
         last = {Received::Outcome::Failed, 0};
         break;
       case ReceiveResult::Outcome::Datagram:
-        if (result.length > 0) return {Received::Outcome::Datagram, result.length};
+        if (result.length > 0) return {Received::Outcome::Datagram, result.length, result.sender};
         diagnostics_.toStandardError("recvfrom: zero length read\n");
         last = {Received::Outcome::TimedOut, 0};
         break;

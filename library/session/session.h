@@ -26,6 +26,7 @@ class Session {
     enum class Outcome { Datagram, TimedOut, Failed };
     Outcome outcome;
     std::size_t length;
+    transport::SocketAddress sender{};  // of a datagram
   };
 
   // The answer to one exchange.
@@ -53,6 +54,8 @@ class Session {
   std::uint32_t hostId() const { return hostId_; }
   std::uint32_t nextSequence() const { return nextSequence_; }
   transport::Diagnostics& diagnostics() { return diagnostics_; }
+  // The open transport's clock, which receive() waits on; zero while no session is open.
+  Micros now() const { return transport_ ? transport_->now() : Micros::zero(); }
 
   // Waits for one datagram of at least one byte; zero-length datagrams and read errors are
   // skipped, at most ten passes in all, all within the one time-out.

@@ -7,6 +7,8 @@
 #include <span>
 #include <string_view>
 
+#include "transport/socket_address.h"
+
 namespace wbu::transport {
 
 using Micros = std::chrono::microseconds;
@@ -22,6 +24,7 @@ struct ReceiveResult {
   Outcome outcome = Outcome::TimedOut;
   std::size_t length = 0;
   int error = 0;  // an errno value; on Winsock, Winsock's error number (WSABASEERR and up)
+  SocketAddress sender{};  // of the datagram
 };
 
 // The workstation's end of the segment: every datagram goes to the segment's broadcast address

@@ -1,5 +1,6 @@
-// What the POSIX and the Winsock socket files share: the endpoint setting and the network that
-// never opens. Nothing here touches a socket, so it reads the same on every system.
+// What the POSIX and the Winsock socket files share: the endpoint setting, the choice of the host's
+// address and the network that never opens. Nothing here touches a socket, so it reads the same on
+// every system.
 #include <algorithm>
 #include <charconv>
 #include <cstdlib>
@@ -96,9 +97,17 @@ std::optional<Endpoint> endpointFromEnvironment() {
   return Endpoint::parse(*setting);
 }
 
-std::string dottedAddress(std::uint32_t address) {
-  return std::to_string(address >> 24) + "." + std::to_string((address >> 16) & 0xFF) + "." +
-         std::to_string((address >> 8) & 0xFF) + "." + std::to_string(address & 0xFF);
+std::uint32_t UdpNetwork::takeHostAddress(Diagnostics& diagnostics) {
+  const SocketAddress broadcast{endpoint_.broadcastAddress, endpoint_.bridgePort};
+  const HostAddress host = findHostAddress(*hostAddresses_, broadcast);
+  // The fallback is told once: a program opens many sessions and takes the same address each time.
+  if (host.origin == HostAddress::Origin::Nowhere ||
+      (host.origin == HostAddress::Origin::Route && !toldOfRoute_)) {
+    const HostAddressWords words = describeHostAddress(host, broadcast);
+    diagnostics.toStandardError("host address: " + words.found + ": " + words.advice + "\n");
+    toldOfRoute_ = host.origin == HostAddress::Origin::Route;
+  }
+  return host.address;
 }
 
 OpenResult UnusableNetwork::open(Diagnostics& diagnostics) {

@@ -1,10 +1,12 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "transport/host_address.h"
 #include "transport/transport.h"
 
 namespace wbu::transport {
@@ -54,17 +56,22 @@ std::optional<std::string> endpointSetting();
 // when it is set but malformed (so that a typo never falls back to broadcasting on the real network).
 std::optional<Endpoint> endpointFromEnvironment();
 
-// Formats an IPv4 address given in host order as dotted decimal.
-std::string dottedAddress(std::uint32_t hostOrderAddress);
-
-// The real UDP socket.
+// The real UDP socket. The host's address, for its id, comes from `hostAddresses` after the bind
+// (findHostAddress); the first open that has to take it from the route says so on standard error.
 class UdpNetwork final : public Network {
  public:
-  explicit UdpNetwork(Endpoint endpoint) : endpoint_(endpoint) {}
+  explicit UdpNetwork(Endpoint endpoint, std::unique_ptr<HostAddressSource> hostAddresses =
+                                             std::make_unique<SystemHostAddresses>())
+      : endpoint_(endpoint), hostAddresses_(std::move(hostAddresses)) {}
   OpenResult open(Diagnostics& diagnostics) override;
 
  private:
+  // The host's address, or 0 when there is none, which is reported.
+  std::uint32_t takeHostAddress(Diagnostics& diagnostics);
+
   Endpoint endpoint_;
+  std::unique_ptr<HostAddressSource> hostAddresses_;
+  bool toldOfRoute_ = false;
 };
 
 // A network that fails every open, for a process whose endpoint setting is unusable.

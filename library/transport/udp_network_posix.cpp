@@ -13,7 +13,6 @@
 #include <string>
 
 #include "transport/error_text.h"
-#include "transport/host_address.h"
 #include "transport/udp_network.h"
 
 namespace wbu::transport {
@@ -49,7 +48,12 @@ class UdpTransport final : public Transport {
       socklen_t senderLength = sizeof sender;
       const ssize_t length = ::recvfrom(socket_, buffer.data(), buffer.size(), 0,
                                         reinterpret_cast<sockaddr*>(&sender), &senderLength);
-      if (length >= 0) return {ReceiveResult::Outcome::Datagram, static_cast<std::size_t>(length), 0};
+      if (length >= 0) {
+        return {ReceiveResult::Outcome::Datagram,
+                static_cast<std::size_t>(length),
+                0,
+                {ntohl(sender.sin_addr.s_addr), ntohs(sender.sin_port)}};
+      }
       if (errno == EAGAIN || errno == EWOULDBLOCK) continue;  // patience ran out
       // An interrupted wait is the wait's failure, as it always was; the rest are read errors.
       if (errno == EINTR) return {ReceiveResult::Outcome::WaitFailed, 0, errno};
@@ -105,7 +109,7 @@ OpenResult UdpNetwork::open(Diagnostics& diagnostics) {
     ::close(socket);
     return result;
   }
-  const std::uint32_t hostAddress = hostAddressFromName();
+  const std::uint32_t hostAddress = takeHostAddress(diagnostics);
   if (hostAddress == 0) {
     ::close(socket);
     result.outcome = OpenResult::Outcome::HostAddressUnavailable;

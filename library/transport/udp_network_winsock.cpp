@@ -10,7 +10,6 @@
 #include <string>
 
 #include "transport/error_text.h"
-#include "transport/host_address.h"
 #include "transport/udp_network.h"
 
 namespace wbu::transport {
@@ -58,12 +57,14 @@ class UdpTransport final : public Transport {
       const int length =
           ::recvfrom(socket_, reinterpret_cast<char*>(buffer.data()), static_cast<int>(buffer.size()), 0,
                      reinterpret_cast<sockaddr*>(&sender), &senderLength);
-      if (length != SOCKET_ERROR)
-        return {ReceiveResult::Outcome::Datagram, static_cast<std::size_t>(length), 0};
+      const SocketAddress from{ntohl(sender.sin_addr.s_addr), ntohs(sender.sin_port)};
+      if (length != SOCKET_ERROR) {
+        return {ReceiveResult::Outcome::Datagram, static_cast<std::size_t>(length), 0, from};
+      }
       const int error = ::WSAGetLastError();
       // A datagram longer than the buffer fills it and fails; the rest is gone, as on POSIX,
       // where the same datagram reads as the buffer's worth.
-      if (error == WSAEMSGSIZE) return {ReceiveResult::Outcome::Datagram, buffer.size(), 0};
+      if (error == WSAEMSGSIZE) return {ReceiveResult::Outcome::Datagram, buffer.size(), 0, from};
       if (error == WSAETIMEDOUT || error == WSAEWOULDBLOCK) continue;  // patience ran out
       // An interrupted wait is the wait's failure, as on POSIX; the rest are read errors.
       if (error == WSAEINTR) return {ReceiveResult::Outcome::WaitFailed, 0, error};
@@ -150,7 +151,7 @@ OpenResult UdpNetwork::open(Diagnostics& diagnostics) {
     ::closesocket(socket);
     return result;
   }
-  const std::uint32_t hostAddress = hostAddressFromName();
+  const std::uint32_t hostAddress = takeHostAddress(diagnostics);
   if (hostAddress == 0) {
     ::closesocket(socket);
     result.outcome = OpenResult::Outcome::HostAddressUnavailable;

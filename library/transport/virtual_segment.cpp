@@ -57,8 +57,9 @@ VirtualSegment::ResponderId VirtualSegment::attach(Responder responder) {
 
 void VirtualSegment::detach(ResponderId id) { responders_.erase(id); }
 
-void VirtualSegment::deliverAt(Micros when, std::vector<std::uint8_t> datagram) {
-  enqueue(when, std::move(datagram));
+void VirtualSegment::deliverAt(Micros when, std::vector<std::uint8_t> datagram,
+                               std::optional<SocketAddress> sender) {
+  enqueue(when, std::move(datagram), sender);
 }
 
 void VirtualSegment::failNextReceives(int count, ReceiveResult::Outcome outcome, int error) {
@@ -67,17 +68,22 @@ void VirtualSegment::failNextReceives(int count, ReceiveResult::Outcome outcome,
 
 std::unique_ptr<Network> VirtualSegment::network() { return std::make_unique<VirtualNetwork>(*this); }
 
-void VirtualSegment::enqueue(Micros when, std::vector<std::uint8_t> datagram) {
-  pending_.emplace(when, std::move(datagram));  // after any equal keys: order of sending is kept
+void VirtualSegment::enqueue(Micros when, std::vector<std::uint8_t> datagram,
+                             std::optional<SocketAddress> sender) {
+  // After any equal keys: order of sending is kept.
+  pending_.emplace(when, Pending{std::move(datagram), sender.value_or(options_.bridgeSide)});
 }
 
 int VirtualSegment::send(std::span<const std::uint8_t> datagram) {
   if (sendError_ != 0) return sendError_;
   sent_.emplace_back(datagram.begin(), datagram.end());
   const Micros now = clock_.now();
-  if (options_.loopsBackOwnDatagrams) enqueue(now, sent_.back());
+  // Only the protocol's own endpoint loops back, where the host port is the bridge port.
+  if (options_.loopsBackOwnDatagrams)
+    enqueue(now, sent_.back(), SocketAddress{options_.hostAddress, options_.bridgeSide.port});
   for (auto& [id, responder] : responders_) {
-    for (TimedDatagram& reply : responder(datagram, now)) enqueue(now + reply.delay, std::move(reply.bytes));
+    for (TimedDatagram& reply : responder(datagram, now))
+      enqueue(now + reply.delay, std::move(reply.bytes), reply.sender);
   }
   return 0;
 }
@@ -95,10 +101,12 @@ ReceiveResult VirtualSegment::receive(Micros timeout, std::span<std::uint8_t> bu
   }
   auto next = pending_.begin();
   clock_.advanceTo(next->first);
-  const std::size_t length = std::min(buffer.size(), next->second.size());
-  std::copy_n(next->second.begin(), length, buffer.begin());
+  const Pending& arrived = next->second;
+  const std::size_t length = std::min(buffer.size(), arrived.bytes.size());
+  std::copy_n(arrived.bytes.begin(), length, buffer.begin());
+  const SocketAddress sender = arrived.sender;
   pending_.erase(next);
-  return {ReceiveResult::Outcome::Datagram, length, 0};
+  return {ReceiveResult::Outcome::Datagram, length, 0, sender};
 }
 
 }  // namespace wbu::transport

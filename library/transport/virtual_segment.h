@@ -5,6 +5,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -27,7 +28,8 @@ class VirtualClock {
 
 struct TimedDatagram {
   std::vector<std::uint8_t> bytes;
-  Micros delay{0};  // after the datagram that caused it
+  Micros delay{0};                        // after the datagram that caused it
+  std::optional<SocketAddress> sender{};  // the segment's bridge side when not given
 };
 
 // A party on the bridge side: it hears every datagram the workstation sends and answers with
@@ -42,6 +44,8 @@ class VirtualSegment {
     std::uint32_t hostAddress = 0xC0A8010A;  // 192.168.1.10
     // On the protocol's own endpoint the workstation hears its own broadcasts.
     bool loopsBackOwnDatagrams = false;
+    // Where a datagram comes from when it names no sender of its own.
+    SocketAddress bridgeSide{0xC0A80114, 20035};  // 192.168.1.20
   };
 
   VirtualSegment() : VirtualSegment(Options{}) {}
@@ -55,7 +59,8 @@ class VirtualSegment {
   void detach(ResponderId id);
 
   // Foreign traffic: a datagram that reaches the workstation at the given time.
-  void deliverAt(Micros when, std::vector<std::uint8_t> datagram);
+  void deliverAt(Micros when, std::vector<std::uint8_t> datagram,
+                 std::optional<SocketAddress> sender = std::nullopt);
 
   // Faults of the workstation's own socket.
   void failNextReceives(int count, ReceiveResult::Outcome outcome, int error);
@@ -76,14 +81,18 @@ class VirtualSegment {
 
   int send(std::span<const std::uint8_t> datagram);
   ReceiveResult receive(Micros timeout, std::span<std::uint8_t> buffer);
-  void enqueue(Micros when, std::vector<std::uint8_t> datagram);
+  struct Pending {
+    std::vector<std::uint8_t> bytes;
+    SocketAddress sender;
+  };
+  void enqueue(Micros when, std::vector<std::uint8_t> datagram, std::optional<SocketAddress> sender);
 
   Options options_;
   VirtualClock clock_;
   std::map<ResponderId, Responder> responders_;
   ResponderId nextResponderId_ = 0;
   // Pending datagrams by arrival time; equal times keep their order of sending.
-  std::multimap<Micros, std::vector<std::uint8_t>> pending_;
+  std::multimap<Micros, Pending> pending_;
   std::deque<ReceiveResult> injectedFailures_;
   int sendError_ = 0;
   OpenResult::Outcome openOutcome_ = OpenResult::Outcome::Opened;

@@ -17,9 +17,10 @@ struct Ipv4Interface {
   std::string name;
   std::uint32_t address = 0;
   std::uint32_t netmask = 0;
-  std::optional<std::uint32_t> broadcast;  // set when the interface has the broadcast flag
+  std::optional<std::uint32_t> broadcast;  // the broadcast address, when one is set
   bool up = false;
   bool loopback = false;
+  bool broadcastFlag = false;  // the interface can broadcast, whether or not an address is set
 };
 
 struct DefaultRoute {

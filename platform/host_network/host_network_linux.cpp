@@ -1,9 +1,6 @@
 // The Linux side: getifaddrs for the interfaces, /proc for the routes and the sockets' holders.
-#include <arpa/inet.h>
 #include <dirent.h>
 #include <ifaddrs.h>
-#include <net/if.h>
-#include <netinet/in.h>
 #include <unistd.h>
 
 #include <fstream>
@@ -11,6 +8,7 @@
 #include <memory>
 
 #include "host_network/host_network.h"
+#include "host_network/interface_entry.h"
 #include "host_network/proc_tables.h"
 
 namespace wbu::platform {
@@ -43,10 +41,6 @@ class SystemProcFiles final : public ProcFiles {
   }
 };
 
-std::uint32_t hostOrder(const sockaddr* address) {
-  return ntohl(reinterpret_cast<const sockaddr_in*>(address)->sin_addr.s_addr);
-}
-
 }  // namespace
 
 Lookup<std::vector<Ipv4Interface>> ipv4Interfaces() {
@@ -56,14 +50,7 @@ Lookup<std::vector<Ipv4Interface>> ipv4Interfaces() {
   lookup.available = true;
   for (const ifaddrs* entry = list; entry != nullptr; entry = entry->ifa_next) {
     if (entry->ifa_addr == nullptr || entry->ifa_addr->sa_family != AF_INET) continue;
-    Ipv4Interface& found = lookup.found.emplace_back();
-    found.name = entry->ifa_name;
-    found.address = hostOrder(entry->ifa_addr);
-    if (entry->ifa_netmask != nullptr) found.netmask = hostOrder(entry->ifa_netmask);
-    if ((entry->ifa_flags & IFF_BROADCAST) != 0 && entry->ifa_broadaddr != nullptr)
-      found.broadcast = hostOrder(entry->ifa_broadaddr);
-    found.up = (entry->ifa_flags & IFF_UP) != 0;
-    found.loopback = (entry->ifa_flags & IFF_LOOPBACK) != 0;
+    lookup.found.push_back(ipv4InterfaceOf(*entry));
   }
   ::freeifaddrs(list);
   return lookup;

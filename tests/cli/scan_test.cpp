@@ -62,6 +62,24 @@ TEST_F(Scan, TextFromABridgeCannotDisturbTheTerminalButJsonKeepsIt) {
   EXPECT_EQ(Json::parse(json.out)[0].at("station"), "caf\u00E9\x1B[2J");
 }
 
+// A device that sends to the host port every second never leaves the segment silent: the scan
+// still ends, after three bounded passes, lists the bridges and names the sender once a pass.
+TEST_F(Scan, EndsAndListsTheBridgesDespiteJunkEverySecond) {
+  addTwoBridges();
+  for (int second = 0; second < 60; ++second) {
+    segment.deliverAt(transport::Micros{500000 + second * 1000000}, {0x4A, 0x55, 0x4E, 0x4B},
+                      transport::SocketAddress{0x0A000007, 20035});
+  }
+  const RunResult result = run({"scan", "--json"});
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(Json::parse(result.out).size(), 2u);
+  EXPECT_EQ(segment.now(), transport::Micros{30000000});
+  const std::string report =
+      "discovery pass cut short after 10 s: the segment was never silent for 2 s; most datagrams came from "
+      "10.0.0.7:20035 (10 of 12)\n";
+  EXPECT_EQ(standardError, report + report + report);
+}
+
 TEST_F(Scan, SegmentFailuresEndWithTheSessionExitCode) {
   const com::test::ScopedEnv endpoint("WBU_ENDPOINT", "127.255.255.255:20035:20036");
   struct Case {
@@ -72,7 +90,8 @@ TEST_F(Scan, SegmentFailuresEndWithTheSessionExitCode) {
   for (const Case& c : {
            Case{"session cannot open",
                 [](auto& s) { s.failOpen(transport::OpenResult::Outcome::SocketFailed); },
-                "cannot open a session on WBU_ENDPOINT=127.255.255.255:20035:20036"},
+                "cannot open a session on WBU_ENDPOINT=127.255.255.255:20035:20036: the report above "
+                "names the step that failed"},
            Case{"scan cannot read",
                 [](auto& s) { s.failNextReceives(1, transport::ReceiveResult::Outcome::WaitFailed, 5); },
                 "the scan failed"},

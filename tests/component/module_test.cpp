@@ -72,9 +72,10 @@ TEST_F(Module, ClassFactoryRulesAndServerLocks) {
   ASSERT_EQ(getClassObject(CLSID_WbuTalk, IID_IClassFactory, reinterpret_cast<void**>(&factory)), S_OK);
   EXPECT_EQ(canUnload(), S_FALSE);  // a held factory keeps the module
 
+  // An aggregating creator may ask for nothing but IUnknown.
   IUnknown* outer = reinterpret_cast<IUnknown*>(factory);  // any non-null outer object
-  EXPECT_EQ(factory->CreateInstance(outer, IID_IUnknown, &object), CLASS_E_NOAGGREGATION);
   EXPECT_EQ(factory->CreateInstance(outer, IID_IWbuTalk, &object), E_NOINTERFACE);
+  EXPECT_EQ(factory->CreateInstance(outer, IID_IDispatch, &object), E_NOINTERFACE);
   EXPECT_EQ(factory->CreateInstance(nullptr, IID_IClassFactory, &object), E_NOINTERFACE);
   EXPECT_EQ(object, nullptr);
 
@@ -85,6 +86,72 @@ TEST_F(Module, ClassFactoryRulesAndServerLocks) {
   dispatch->Release();
   EXPECT_EQ(canUnload(), S_FALSE);  // the lock remains
   EXPECT_EQ(factory->LockServer(0), S_OK);
+  EXPECT_EQ(canUnload(), S_OK);
+}
+
+// An object that aggregates WbuTalk, as a client builds one: it holds the inner object's own
+// unknown and hands out the inner's interfaces as its own. It lives on the test's stack.
+class Aggregate final : public IUnknown {
+ public:
+  HRESULT WBU_STDMETHODCALLTYPE QueryInterface(const IID& iid, void** object) override {
+    if (object == nullptr) return E_POINTER;
+    if (iid == IID_IUnknown) {
+      *object = static_cast<IUnknown*>(this);
+      AddRef();
+      return S_OK;
+    }
+    return inner->QueryInterface(iid, object);
+  }
+  ULONG WBU_STDMETHODCALLTYPE AddRef() override { return ++references; }
+  ULONG WBU_STDMETHODCALLTYPE Release() override { return --references; }
+
+  IUnknown* inner = nullptr;
+  ULONG references = 1;
+};
+
+TEST_F(Module, AggregatedObjectsInterfacesBelongToTheOuterObjectAndItsOwnUnknownToItsLife) {
+  auto* getClassObject = entry<com::DllGetClassObjectFn>("DllGetClassObject");
+  auto* canUnload = entry<com::DllCanUnloadNowFn>("DllCanUnloadNow");
+  IClassFactory* factory = nullptr;
+  ASSERT_EQ(getClassObject(CLSID_WbuTalk, IID_IClassFactory, reinterpret_cast<void**>(&factory)), S_OK);
+  Aggregate outer;
+  ASSERT_EQ(factory->CreateInstance(&outer, IID_IUnknown, reinterpret_cast<void**>(&outer.inner)), S_OK);
+  factory->Release();
+  ASSERT_NE(outer.inner, nullptr);
+  EXPECT_EQ(outer.references, 1u);  // the inner object counts no reference on its outer one
+
+  IWbuTalk* talk = nullptr;
+  ASSERT_EQ(outer.QueryInterface(IID_IWbuTalk, reinterpret_cast<void**>(&talk)), S_OK);
+  ASSERT_NE(talk, nullptr);
+  EXPECT_NE(static_cast<void*>(talk), static_cast<void*>(outer.inner));
+  EXPECT_EQ(outer.references, 2u);  // handed out through the inner object, counted on the outer
+
+  // The interface's IUnknown methods are the outer object's: its identity and its count.
+  IUnknown* identity = nullptr;
+  ASSERT_EQ(talk->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(&identity)), S_OK);
+  EXPECT_EQ(identity, &outer);
+  EXPECT_EQ(talk->AddRef(), 4u);
+  EXPECT_EQ(talk->Release(), 3u);
+  identity->Release();
+  IDispatch* dispatch = nullptr;
+  ASSERT_EQ(talk->QueryInterface(IID_IDispatch, reinterpret_cast<void**>(&dispatch)), S_OK);
+  EXPECT_EQ(static_cast<void*>(dispatch), static_cast<void*>(talk));
+  dispatch->Release();
+  // The inner object's own unknown is its own identity, apart from the interface.
+  IUnknown* own = nullptr;
+  ASSERT_EQ(outer.inner->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(&own)), S_OK);
+  EXPECT_EQ(own, outer.inner);
+  EXPECT_EQ(own->Release(), 1u);
+
+  INT count = -1;
+  EXPECT_EQ(talk->GetDeviceCount(&count), S_OK);
+  EXPECT_EQ(count, 0);
+  talk->Release();
+  EXPECT_EQ(outer.references, 1u);
+
+  // The outer object's reference on the inner one keeps the object, and with it the module.
+  EXPECT_EQ(canUnload(), S_FALSE);
+  EXPECT_EQ(outer.inner->Release(), 0u);
   EXPECT_EQ(canUnload(), S_OK);
 }
 

@@ -110,9 +110,9 @@ TEST_F(Scan, RescanDropsBridgesThatNoLongerAnswer) {
 
 TEST_F(Scan, ReceiveErrorFailsThePassAndKeepsWhatWasFound) {
   segment.attach(answering({bridge({10, 0, 0, 3}, "0000003")}));
-  EXPECT_EQ(discoveryPass(session, table), Status::Success);
+  EXPECT_EQ(discoveryPass(session, table).status, Status::Success);
   segment.failNextReceives(1, ReceiveResult::Outcome::WaitFailed, EBADF);
-  EXPECT_EQ(discoveryPass(session, table), Status::ReceiveFailed);
+  EXPECT_EQ(discoveryPass(session, table).status, Status::ReceiveFailed);
   EXPECT_EQ(table.size(), 1u);
 }
 
@@ -136,6 +136,83 @@ TEST_F(Scan, UnsentDiscoveryRequestIsReportedAndThePassGoesOn) {
   EXPECT_EQ(segment.now(), Micros{1000000 + 3 * 2000000});
   const std::string report = std::string("sendto: ") + std::strerror(ENETUNREACH) + "\n";
   EXPECT_EQ(diagnostics.standardError, report + report + report);
+}
+
+// A sender of junk to the host port: `count` datagrams, `period` apart from `first` on.
+struct Chatter {
+  transport::SocketAddress sender;
+  Micros first;
+  Micros period;
+  int count;
+};
+
+void chatter(transport::VirtualSegment& segment, const Chatter& chatter) {
+  for (int i = 0; i < chatter.count; ++i)
+    segment.deliverAt(chatter.first + i * chatter.period, {0x4A, 0x55, 0x4E, 0x4B}, chatter.sender);
+}
+
+constexpr transport::SocketAddress kNoisyHost{0x0A000007, 20035};  // 10.0.0.7
+constexpr transport::SocketAddress kOtherHost{0x0A000008, 40000};  // 10.0.0.8
+
+// Datagrams that never leave two seconds of silence end each pass at its bound all the same, and
+// the bridges that answered in it are listed.
+TEST_F(Scan, JunkEverySecondCannotKeepAPassOpen) {
+  segment.attach(answering({bridge({10, 0, 0, 3}, "0000003")}));
+  chatter(segment, {kNoisyHost, Micros{500000}, Micros{1000000}, 60});
+  EXPECT_EQ(scan(session, table), Status::Success);
+  EXPECT_THAT(serials(table), ::testing::ElementsAre("0000003"));
+  EXPECT_EQ(segment.now(), 3 * kDiscoveryPassBound);
+  // Ten junk datagrams and the bridge's answer in each pass.
+  const std::string report =
+      "discovery pass cut short after 10 s: the segment was never silent for 2 s; most datagrams came from "
+      "10.0.0.7:20035 (10 of 11)\n";
+  EXPECT_EQ(diagnostics.standardError, report + report + report);
+}
+
+TEST(CutShortScan, NamesTheBusiestSenderOrOfEqualsTheOneHeardLast) {
+  struct Case {
+    const char* what;
+    std::vector<Chatter> chatter;  // all within the pass's bound
+    const char* busiest;
+  };
+  const Case cases[] = {
+      {"one sender", {{kNoisyHost, Micros{500000}, Micros{1000000}, 10}}, "10.0.0.7:20035 (10 of 10)"},
+      {"the one that sends twice as often",
+       {{kNoisyHost, Micros{300000}, Micros{1000000}, 10}, {kOtherHost, Micros{700000}, Micros{500000}, 19}},
+       "10.0.0.8:40000 (19 of 29)"},
+      {"of two as busy, the one heard last",
+       {{kOtherHost, Micros{300000}, Micros{1000000}, 10}, {kNoisyHost, Micros{600000}, Micros{1000000}, 10}},
+       "10.0.0.7:20035 (10 of 20)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    transport::VirtualSegment segment;
+    const auto network = segment.network();
+    CapturedDiagnostics diagnostics;
+    Session session(*network, diagnostics);
+    ASSERT_EQ(session.open(), Session::OpenOutcome::Opened);
+    for (const Chatter& each : c.chatter) chatter(segment, each);
+    DeviceTable table;
+    const PassResult result = discoveryPass(session, table);
+    EXPECT_EQ(result.status, Status::Success);
+    ASSERT_TRUE(result.cutShort.has_value());
+    EXPECT_EQ(segment.now(), kDiscoveryPassBound);
+    EXPECT_EQ(
+        diagnostics.standardError,
+        "discovery pass cut short after 10 s: the segment was never silent for 2 s; most datagrams came "
+        "from " +
+            std::string(c.busiest) + "\n");
+  }
+}
+
+// Two seconds of silence just before the bound still end the pass as silence.
+TEST_F(Scan, SilenceThatEndsAtTheBoundIsNotCutShort) {
+  chatter(segment, {kNoisyHost, Micros{1000000}, Micros{1000000}, 7});  // the last at 7 s
+  const PassResult result = discoveryPass(session, table);
+  EXPECT_EQ(result.status, Status::Success);
+  EXPECT_FALSE(result.cutShort.has_value());
+  EXPECT_EQ(segment.now(), Micros{9000000});
+  EXPECT_EQ(diagnostics.standardError, "");
 }
 
 class ScanOnTheProtocolEndpoint : public SegmentFixture {
@@ -167,7 +244,8 @@ TEST_F(ScanOnTheProtocolEndpoint, ObserverHearsEveryDatagramWithItsVerdict) {
                             heard.emplace_back(datagram.verdict, datagram.reading.record
                                                                      ? datagram.reading.record->serialNumber
                                                                      : std::string("-"));
-                          }),
+                          })
+                .status,
             Status::Success);
   using protocol::DiscoveryVerdict;
   EXPECT_THAT(heard,

@@ -29,6 +29,8 @@
 #include <string>
 #include <thread>
 
+#include "scripted_host_addresses.h"
+
 namespace wbu::transport {
 namespace {
 
@@ -132,6 +134,7 @@ TEST(UdpNetwork, CarriesDatagramsBothWaysOnTheLoopbackSegment) {
   ASSERT_EQ(received.outcome, ReceiveResult::Outcome::Datagram);
   EXPECT_EQ(received.length, 4u);
   EXPECT_EQ(buffer[0], 9);
+  EXPECT_EQ(socketAddressText(received.sender), "127.0.0.1:" + std::to_string(endpoint.bridgePort));
 }
 
 TEST(UdpNetwork, ShortWaitWithNothingArrivingTimesOut) {
@@ -179,6 +182,45 @@ TEST(UdpNetwork, BusyHostPortFailsToBindAndSaysSo) {
   // Closing the first end frees the port for the next open.
   first.transport.reset();
   EXPECT_EQ(network.open(diagnostics).outcome, OpenResult::Outcome::Opened);
+}
+
+// A host whose name has no address opens all the same, with the address of its route towards the
+// broadcast, and says so at the first such open only; with no route either, the open fails after
+// the bind, says why, and frees the port.
+TEST(UdpNetwork, HostWithoutAnAddressForItsNameTakesTheRoutesOrSaysWhy) {
+  const Endpoint endpoint{0x7FFFFFFF, portFor(2), portFor(3)};
+  const NameLookup unknown{"mast", 0, "Name or service not known"};
+  auto fallback = std::make_unique<testing::ScriptedHostAddresses>(unknown, RouteLookup{0x7F000001, ""});
+  testing::ScriptedHostAddresses& asked = *fallback;
+  UdpNetwork network(endpoint, std::move(fallback));
+  Captured diagnostics;
+  for (int open = 0; open < 2; ++open) {
+    const OpenResult opened = network.open(diagnostics);
+    ASSERT_EQ(opened.outcome, OpenResult::Outcome::Opened) << diagnostics.standardError;
+    EXPECT_EQ(opened.hostAddress, 0x7F000001u);
+  }
+  EXPECT_EQ(asked.asked, (std::vector<SocketAddress>(2, {0x7FFFFFFF, endpoint.bridgePort})));
+  EXPECT_EQ(
+      diagnostics.standardError,
+      "host address: the host name \"mast\" has no IPv4 address (Name or service not known); the library "
+      "takes 127.0.0.1, this host's address towards 127.255.255.255: put \"mast\" in " +
+          std::string(kHostsFile) +
+          " with this host's address on the bridges' segment, so that the choice is yours\n");
+
+  UdpNetwork stranded(endpoint, std::make_unique<testing::ScriptedHostAddresses>(
+                                    unknown, RouteLookup{0, "Network is unreachable"}));
+  Captured said;
+  const OpenResult failed = stranded.open(said);
+  EXPECT_EQ(failed.outcome, OpenResult::Outcome::HostAddressUnavailable);
+  EXPECT_EQ(failed.transport, nullptr);
+  EXPECT_EQ(said.standardError.rfind("host address: the host name \"mast\" has no IPv4 address (Name or "
+                                     "service not known), and no route leads to 127.255.255.255 (Network is "
+                                     "unreachable): put \"mast\" in ",
+                                     0),
+            0u)
+      << said.standardError;
+  PlainSocket after(endpoint.hostPort);
+  EXPECT_TRUE(after.bound());
 }
 
 // A datagram longer than the buffer reads as the buffer's worth of its first bytes; the rest is

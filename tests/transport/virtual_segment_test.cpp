@@ -52,5 +52,33 @@ TEST(VirtualSegment, DatagramBeyondTheWaitStaysPending) {
   EXPECT_EQ(received.length, 2u);  // cut to the buffer, like a datagram socket
 }
 
+// Every datagram has a sender: its own, the segment's bridge side, or the workstation itself for
+// its own broadcasts looped back.
+TEST(VirtualSegment, NamesTheSenderOfEachDatagram) {
+  const SocketAddress junk{0x0A000007, 4711};
+  const SocketAddress bridge{0x0A000003, 20035};
+  VirtualSegment segment({.hostAddress = 0x0A000001, .loopsBackOwnDatagrams = true, .bridgeSide = bridge});
+  segment.attach([](std::span<const std::uint8_t>, Micros) {
+    return std::vector<TimedDatagram>{{{1}, Micros{100}, std::nullopt},
+                                      {{2}, Micros{200}, SocketAddress{0x0A000004, 20035}}};
+  });
+  segment.deliverAt(Micros{300}, {3}, junk);
+  segment.deliverAt(Micros{400}, {4});
+  auto network = segment.network();
+  Quiet quiet;
+  auto opened = network->open(quiet);
+  ASSERT_EQ(opened.outcome, OpenResult::Outcome::Opened);
+  opened.transport->send(std::array<std::uint8_t, 1>{0});
+  std::array<std::uint8_t, 8> buffer{};
+  std::vector<std::string> senders;
+  for (int i = 0; i < 5; ++i) {
+    const auto received = opened.transport->receive(Micros{1000}, buffer);
+    ASSERT_EQ(received.outcome, ReceiveResult::Outcome::Datagram);
+    senders.push_back(std::to_string(buffer[0]) + " " + socketAddressText(received.sender));
+  }
+  EXPECT_EQ(senders, (std::vector<std::string>{"0 10.0.0.1:20035", "1 10.0.0.3:20035", "2 10.0.0.4:20035",
+                                               "3 10.0.0.7:4711", "4 10.0.0.3:20035"}));
+}
+
 }  // namespace
 }  // namespace wbu::transport

@@ -1,7 +1,7 @@
 /* A C client of the registered WbuCore.dll, as administrators' own programs use it: activation by
- * class id, every method group through the virtual table, and late binding through IDispatch by
- * dispatch id and by name. It runs against simulated bridges with the factory password "public"
- * and firmware 1.05 (wbusim --count 2) and prints one line per failed check, then
+ * class id, every method group through the virtual table, late binding through IDispatch by
+ * dispatch id and by name, and creation inside an aggregate. It runs against simulated bridges with the
+ * factory password "public" and firmware 1.05 (wbusim --count 2) and prints one line per failed check, then
  * "N passed, N failed".
  *
  *   wbu_com_client activate         create the object and release it; prints the HRESULT on failure
@@ -361,6 +361,68 @@ static void lateBinding(IWbuTalk* talk) {
   IDispatch_Release(dispatch);
 }
 
+/* An object that aggregates WbuTalk, as a client builds one: it holds the inner object's own
+ * unknown and hands out the inner's interfaces as its own. It lives on the caller's stack. */
+typedef struct {
+  IUnknown unknown;
+  IUnknown* inner;
+  ULONG references;
+} Aggregate;
+
+static HRESULT STDMETHODCALLTYPE aggregateQueryInterface(IUnknown* self, REFIID iid, void** object) {
+  if (IsEqualIID(iid, &IID_IUnknown)) {
+    *object = self;
+    IUnknown_AddRef(self);
+    return S_OK;
+  }
+  return IUnknown_QueryInterface(((Aggregate*)self)->inner, iid, object);
+}
+static ULONG STDMETHODCALLTYPE aggregateAddRef(IUnknown* self) { return ++((Aggregate*)self)->references; }
+static ULONG STDMETHODCALLTYPE aggregateRelease(IUnknown* self) { return --((Aggregate*)self)->references; }
+static IUnknownVtbl aggregateMethods = {aggregateQueryInterface, aggregateAddRef, aggregateRelease};
+
+/* Created inside an aggregate, the object's interfaces count on the outer object and answer for
+ * its identity; its own unknown keeps it alive. Any interface but IUnknown is refused then. Runs
+ * after a scan: the aggregated object sees the same devices. */
+static void aggregation(void) {
+  Aggregate outer = {{&aggregateMethods}, NULL, 1};
+  IClassFactory* factory = NULL;
+  IWbuTalk* talk = NULL;
+  IUnknown* identity = NULL;
+  void* refused = (void*)1;
+  int count = -1;
+
+  CHECK(CoCreateInstance(&CLSID_WbuTalk, &outer.unknown, CLSCTX_INPROC_SERVER, &IID_IUnknown,
+                         (void**)&outer.inner) == S_OK);
+  if (outer.inner == NULL) return;
+  CHECK(outer.references == 1);
+  CHECK(IUnknown_QueryInterface(&outer.unknown, &IID_IWbuTalk, (void**)&talk) == S_OK);
+  if (talk != NULL) {
+    CHECK((void*)talk != (void*)outer.inner);
+    CHECK(outer.references == 2);
+    CHECK(IWbuTalk_QueryInterface(talk, &IID_IUnknown, (void**)&identity) == S_OK);
+    CHECK(identity == &outer.unknown);
+    if (identity != NULL) IUnknown_Release(identity);
+    CHECK(IWbuTalk_GetDeviceCount(talk, &count) == S_OK);
+    CHECK(count == 2);
+    IWbuTalk_Release(talk);
+  }
+  CHECK(outer.references == 1);
+  CHECK(IUnknown_Release(outer.inner) == 0);
+
+  CHECK(FAILED(
+      CoCreateInstance(&CLSID_WbuTalk, &outer.unknown, CLSCTX_INPROC_SERVER, &IID_IWbuTalk, &refused)));
+  CHECK(refused == NULL);
+  CHECK(CoGetClassObject(&CLSID_WbuTalk, CLSCTX_INPROC_SERVER, NULL, &IID_IClassFactory, (void**)&factory) ==
+        S_OK);
+  if (factory != NULL) {
+    refused = (void*)1;
+    CHECK(IClassFactory_CreateInstance(factory, &outer.unknown, &IID_IDispatch, &refused) == E_NOINTERFACE);
+    CHECK(refused == NULL);
+    IClassFactory_Release(factory);
+  }
+}
+
 int main(int argc, char** argv) {
   IWbuTalk* talk = NULL;
   HRESULT created;
@@ -387,6 +449,7 @@ int main(int argc, char** argv) {
     logsSignalAndChannels(talk);
     lateBinding(talk);
     firmwareUpgrade(talk, argv[2]);
+    aggregation();
     CHECK(IWbuTalk_CloseSession(talk) == S_OK);
     printf("%d passed, %d failed\n", passed, failed);
   }
