@@ -2,7 +2,6 @@
 
 #include <QCheckBox>
 #include <QFocusEvent>
-#include <QFontDatabase>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
@@ -15,6 +14,7 @@
 
 #include "core/help.h"
 #include "core/key_dialog_layout.h"
+#include "windows/fixed_pitch_font.h"
 #include "windows/pictures.h"
 #include "windows/twips_geometry.h"
 #include "windows/window_texts.h"
@@ -49,12 +49,8 @@ QString indexedName(const char* name, std::size_t index) {
   return QString::fromLatin1(name) + QString::number(index);
 }
 
-// The design's Courier New 9.75 pt: the system's fixed-pitch font at that size.
-QFont boxFont() {
-  QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-  font.setPointSizeF(9.75);
-  return font;
-}
+// The design's Courier New 9.75 pt: a fixed-pitch font at that size.
+QFont boxFont() { return fixedPitchFont(9.75); }
 
 // A box's colours: white behind the text while enabled, silver while disabled.
 void setBoxColours(QWidget& box, const QColor& text) {

@@ -1,12 +1,12 @@
 #include "tools/log_viewer_window.h"
 
-#include <QFontDatabase>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QTabWidget>
 #include <tuple>
 
+#include "windows/fixed_pitch_font.h"
 #include "windows/pictures.h"
 #include "windows/twips_geometry.h"
 #include "windows/window_texts.h"
@@ -31,12 +31,8 @@ TwipSize clientOf(TwipSize outer) {
   return {outer.width - kWindowChrome.width, outer.height - kWindowChrome.height};
 }
 
-// The design's Courier New 9: the system's fixed-pitch font at that size.
-QFont logFont() {
-  QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-  font.setPointSize(9);
-  return font;
-}
+// The design's Courier New 9: a fixed-pitch font at that size.
+QFont logFont() { return fixedPitchFont(9); }
 
 // A text box shows a CR LF as its line break. A carriage return left over (a device text that
 // ended its lines with CR LF already has one before each) would be a second line break in a
