@@ -48,7 +48,9 @@ DottedQuadField::DottedQuadField(QWidget* parent, AddressField field, const QStr
   for (const int32_t left : kDotLeft) {
     auto* dot = new QLabel(QStringLiteral("."), this);
     dot->setFont(dotFont);
-    dot->setAlignment(Qt::AlignHCenter | Qt::AlignBottom);
+    // Centred as the boxes centre their digits, so that a dot stays on their line however high
+    // the boxes grow for their font.
+    dot->setAlignment(Qt::AlignCenter);
     dot->setGeometry(pixelRect(*this, {left, 0, kDotWidth, 0}).x(), kBoxTopPixels,
                      pixelSize(*this, {kDotWidth, 0}).width(), boxHeight);
   }

@@ -9,11 +9,13 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStyleOption>
 #include <algorithm>
 #include <tuple>
 
 #include "core/help.h"
 #include "core/key_dialog_layout.h"
+#include "windows/fit_to_text.h"
 #include "windows/fixed_pitch_font.h"
 #include "windows/pictures.h"
 #include "windows/twips_geometry.h"
@@ -94,6 +96,18 @@ class EncryptionKeyDialog::KeyBox final : public QLineEdit {
   }
 
   void setTextColour(const QColor& colour) { setBoxColours(*this, colour); }
+
+  // A whole key shows in the box, whatever the font.
+  QSize minimumSizeHint() const override {
+    QStyleOptionFrame option;
+    initStyleOption(&option);
+    const QString look = QString::fromLatin1(keyForm(size_).hiddenLook.data(),
+                                             static_cast<qsizetype>(keyForm(size_).hiddenLook.size()));
+    // The text's own margins, 2 on each side, and a pixel for the caret.
+    const QSize text(fontMetrics().horizontalAdvance(look) + 2 * 2 + 1, fontMetrics().height());
+    return {style()->sizeFromContents(QStyle::CT_LineEdit, &option, text, this).width(),
+            QLineEdit::minimumSizeHint().height()};
+  }
 
   // The dialog is being destroyed: the focus changes of its going no longer reach it.
   void detach() { dialog_ = nullptr; }
@@ -292,7 +306,7 @@ QLineEdit* EncryptionKeyDialog::MaskEdBox1(int key) const {
 
 void EncryptionKeyDialog::place(KeySize size) {
   const KeyDialogLayout layout = keyDialogLayout(size);
-  setFixedSize(pixelSize(*this, layout.client));
+  resize(pixelSize(*this, layout.client));
   fmeEncryptionString_->setGeometry(pixelRect(*this, layout.fmeEncryptionString));
   fmeWEPKeys_->setGeometry(pixelRect(*this, layout.fmeWEPKeys));
   for (std::size_t i = 0; i < 2; ++i) {
@@ -309,6 +323,7 @@ void EncryptionKeyDialog::place(KeySize size) {
   cmdOK_->setGeometry(pixelRect(*this, layout.cmdOK));
   cmdCancel_->setGeometry(pixelRect(*this, layout.cmdCancel));
   cmdHelp_->setGeometry(pixelRect(*this, layout.cmdHelp));
+  setFixedSize(fitToText(*this));
 }
 
 void EncryptionKeyDialog::chooseStyle(KeyStyle style) {

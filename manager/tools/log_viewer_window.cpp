@@ -4,8 +4,10 @@
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QTabWidget>
+#include <algorithm>
 #include <tuple>
 
+#include "windows/fit_to_text.h"
 #include "windows/fixed_pitch_font.h"
 #include "windows/pictures.h"
 #include "windows/twips_geometry.h"
@@ -121,8 +123,14 @@ LogViewerWindow::LogViewerWindow(QWidget* owner, ManagerContext& context)
   connect(cmdClose_, &QPushButton::clicked, this, &QDialog::accept);
   selectTab(kEventLogTab);
 
-  setMinimumSize(pixelSize(*this, clientOf(kLogViewerMinimumSize)));
-  resize(pixelSize(*this, clientOf(kLogViewerDesignSize)));
+  // One size for the row, the size the longest caption needs; the strip as wide as its tabs.
+  for (const QPushButton* button : {cmdRefresh_, cmdClear_, cmdClose_}) {
+    const TwipSize fitted = fittedSize(*button, kButton);
+    buttons_ = {std::max(buttons_.width, fitted.width), std::max(buttons_.height, fitted.height)};
+  }
+  minimum_ = logViewerMinimumSize(buttons_, fittedSize(*tabLogSelect_, {0, 0}).width);
+  setMinimumSize(pixelSize(*this, clientOf(minimum_)));
+  resize(pixelSize(*this, clientOf(kLogViewerDesignSize)).expandedTo(minimumSize()));
 }
 
 LogViewerWindow::~LogViewerWindow() = default;
@@ -145,8 +153,8 @@ void LogViewerWindow::resizeEvent(QResizeEvent* event) {
   QDialog::resizeEvent(event);
   if (isMinimized()) return;
   const TwipSize client = twipSize(*this, event->size());
-  const LogViewerLayout layout =
-      logViewerLayout({client.width + kWindowChrome.width, client.height + kWindowChrome.height}, kButton);
+  const LogViewerLayout layout = logViewerLayout(
+      {client.width + kWindowChrome.width, client.height + kWindowChrome.height}, buttons_, minimum_);
   tabLogSelect_->setGeometry(pixelRect(*this, layout.tabLogSelect));
   for (QPlainTextEdit* box : txtLog_) box->setGeometry(pixelRect(*this, layout.txtLog));
   cmdRefresh_->setGeometry(pixelRect(*this, layout.cmdRefresh));
