@@ -24,6 +24,7 @@
 #include "tools/log_viewer_window.h"
 #include "tools/qt_timer_source.h"
 #include "tools/rssi_monitor_window.h"
+#include "windows/fit_to_text.h"
 #include "windows/pictures.h"
 #include "windows/twips_geometry.h"
 #include "windows/window_texts.h"
@@ -152,8 +153,9 @@ void ConfigDialog::load() {
     const QRect place = pixelRect(*this, {kButtonLefts[i], 0, kButton.width, kButton.height});
     buttons[i]->setGeometry(place.x(), buttonTop, place.width(), place.height());
   }
-  setFixedSize(2 * tabMainTab_->x() + tabMainTab_->width(),
-               buttonTop + cmdOK_->height() + pixelSize(*this, {0, kBottomMarginTwips}).height());
+  resize(2 * tabMainTab_->x() + tabMainTab_->width(),
+         buttonTop + cmdOK_->height() + pixelSize(*this, {0, kBottomMarginTwips}).height());
+  setFixedSize(fitToText(*this));
 
   const DeviceSettings& bridge = record();
   network_->fill(bridge);

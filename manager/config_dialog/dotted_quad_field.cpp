@@ -1,13 +1,13 @@
 #include "config_dialog/dotted_quad_field.h"
 
 #include <QApplication>
-#include <QFontDatabase>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRegularExpressionValidator>
 #include <QTimer>
 
+#include "windows/fixed_pitch_font.h"
 #include "windows/twips_geometry.h"
 
 namespace wbu::manager {
@@ -43,13 +43,14 @@ DottedQuadField::DottedQuadField(QWidget* parent, AddressField field, const QStr
   resize(pixelSize(*this, kFieldSize));
   const int boxHeight = height() - 2 * kBoxTopPixels;
 
-  QFont dotFont = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-  dotFont.setPointSizeF(9.75);
+  QFont dotFont = fixedPitchFont(9.75);
   dotFont.setBold(true);
   for (const int32_t left : kDotLeft) {
     auto* dot = new QLabel(QStringLiteral("."), this);
     dot->setFont(dotFont);
-    dot->setAlignment(Qt::AlignHCenter | Qt::AlignBottom);
+    // Centred as the boxes centre their digits, so that a dot stays on their line however high
+    // the boxes grow for their font.
+    dot->setAlignment(Qt::AlignCenter);
     dot->setGeometry(pixelRect(*this, {left, 0, kDotWidth, 0}).x(), kBoxTopPixels,
                      pixelSize(*this, {kDotWidth, 0}).width(), boxHeight);
   }

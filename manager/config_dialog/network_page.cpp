@@ -1,7 +1,6 @@
 #include "config_dialog/network_page.h"
 
 #include <QApplication>
-#include <algorithm>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
@@ -75,10 +74,7 @@ NetworkPage::NetworkPage(QWidget* parent, const TextLookup& GetText, const bool&
   cmdEditKeys_->setObjectName(QStringLiteral("cmdEditKeys"));
   cmdEditKeys_->setText(uiText(GetText, kEditKeys));
   cmdEditKeys_->setEnabled(false);
-  // Wide enough for its caption in any font, its right edge where the boxes above end.
-  const QRect designed = pixelRect(*this, {2640, 1740, 2175, 375});
-  const int keysWidth = std::max(designed.width(), cmdEditKeys_->sizeHint().width());
-  cmdEditKeys_->setGeometry(designed.right() + 1 - keysWidth, designed.y(), keysWidth, designed.height());
+  cmdEditKeys_->setGeometry(pixelRect(*this, {2640, 1740, 2175, 375}));
   auto* keyPicture = new QLabel(fmeNetwork_);
   keyPicture->setObjectName(QStringLiteral("Picture2"));
   keyPicture->setPixmap(picture(QStringLiteral("key_hex.xpm")));

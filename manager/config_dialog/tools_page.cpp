@@ -3,6 +3,8 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QMouseEvent>
+#include <QStyle>
+#include <algorithm>
 
 #include "windows/pictures.h"
 #include "windows/twips_geometry.h"
@@ -31,6 +33,25 @@ constexpr std::array<Tool, 8> kTools{{
     {"keyRSSIMonitor", 12597, "tool_rssi_monitor"},
 }};
 
+// A tool's cell: the design's, or as wide as the longest word of a tool's name and as high as an
+// icon over a name wrapped to that width, so that no name is cut short.
+QSize toolCell(const QListWidget& list, QSize design) {
+  const QFontMetrics metrics = list.fontMetrics();
+  const int margin = 2 * (list.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &list) + 1);
+  int width = design.width();
+  for (int i = 0; i < list.count(); ++i) {
+    for (const QString& word : list.item(i)->text().split(QLatin1Char(' '), Qt::SkipEmptyParts))
+      width = std::max(width, metrics.horizontalAdvance(word) + 2 * margin);
+  }
+  int height = design.height();
+  for (int i = 0; i < list.count(); ++i) {
+    const QRect name = metrics.boundingRect(QRect(0, 0, width - 2 * margin, 0),
+                                            Qt::AlignHCenter | Qt::TextWordWrap, list.item(i)->text());
+    height = std::max(height, list.iconSize().height() + name.height() + 3 * margin);
+  }
+  return {width, height};
+}
+
 }  // namespace
 
 ToolsPage::ToolsPage(QWidget* parent, const TextLookup& GetText)
@@ -48,7 +69,6 @@ ToolsPage::ToolsPage(QWidget* parent, const TextLookup& GetText)
   lvwTools_->setResizeMode(QListView::Adjust);
   lvwTools_->setWordWrap(true);
   lvwTools_->setIconSize(QSize(32, 32));
-  lvwTools_->setGridSize(pixelSize(*this, {1215, 1080}));
   lvwTools_->setEditTriggers(QAbstractItemView::NoEditTriggers);
   for (const Tool& tool : kTools) {
     auto* item = new QListWidgetItem(pictureIcon(QStringLiteral("%1.xpm").arg(QLatin1String(tool.icon))),
@@ -56,6 +76,7 @@ ToolsPage::ToolsPage(QWidget* parent, const TextLookup& GetText)
     item->setData(kKeyRole, QString::fromLatin1(tool.key));
     item->setTextAlignment(Qt::AlignHCenter | Qt::AlignTop);
   }
+  lvwTools_->setGridSize(toolCell(*lvwTools_, pixelSize(*this, {1215, 1080})));
   lvwTools_->viewport()->installEventFilter(this);
   connect(lvwTools_, &QListWidget::itemDoubleClicked, this,
           [this](QListWidgetItem* item) { emit toolChosen(item->data(kKeyRole).toString()); });

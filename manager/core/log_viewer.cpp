@@ -15,6 +15,10 @@ constexpr int32_t kReadFailedTitle = 12812;   // "Device not responding"
 constexpr int32_t kReadFailedText = 12813;    // "Unabled to read the event log from the device."
 
 constexpr int32_t kButtonGap = 90;
+constexpr int32_t kDesignButtonHeight = 375;
+constexpr int32_t kButtonRowRight = 435;  // from the window's right edge
+constexpr int32_t kBoxesLeft = 480;
+constexpr int32_t kStripMargins = 555;  // the strip's width is the window's less this
 
 using LogRead = HRESULT (WBU_STDMETHODCALLTYPE IWbuTalk::*)(BSTR* text, INT index);
 
@@ -73,17 +77,23 @@ std::optional<DeviceLogs> ClearDeviceEventLog(const DeviceAccess& access, const 
   return ReadDeviceLogs(access, GetText, device);
 }
 
-LogViewerLayout logViewerLayout(TwipSize window, TwipSize buttons) {
-  const int32_t w = std::max(window.width, kLogViewerMinimumSize.width);
-  const int32_t h = std::max(window.height, kLogViewerMinimumSize.height);
+TwipSize logViewerMinimumSize(TwipSize buttons, int32_t tabs) {
+  const int32_t row = kBoxesLeft + 3 * buttons.width + 2 * kButtonGap + kButtonRowRight;
+  return {std::max({kLogViewerMinimumSize.width, row, tabs + kStripMargins}),
+          kLogViewerMinimumSize.height + std::max(0, buttons.height - kDesignButtonHeight)};
+}
+
+LogViewerLayout logViewerLayout(TwipSize window, TwipSize buttons, TwipSize minimum) {
+  const int32_t w = std::max(window.width, minimum.width);
+  const int32_t h = std::max(window.height, minimum.height);
+  const int32_t taller = std::max(0, buttons.height - kDesignButtonHeight);
   LogViewerLayout layout;
-  layout.tabLogSelect = {240, 120, w - 555, h - 1275};
-  layout.txtLog = {480, 600, w - 1035, h - 1995};
-  layout.cmdClose = {w - 1650, h - 1050, buttons.width, buttons.height};
-  layout.cmdClear = {layout.cmdClose.left - kButtonGap - buttons.width, h - 1050, buttons.width,
-                     buttons.height};
-  layout.cmdRefresh = {layout.cmdClear.left - kButtonGap - buttons.width, h - 1050, buttons.width,
-                       buttons.height};
+  layout.tabLogSelect = {240, 120, w - kStripMargins, h - 1275 - taller};
+  layout.txtLog = {kBoxesLeft, 600, w - 1035, h - 1995 - taller};
+  const int32_t top = h - 1050 - taller;
+  layout.cmdClose = {w - kButtonRowRight - buttons.width, top, buttons.width, buttons.height};
+  layout.cmdClear = {layout.cmdClose.left - kButtonGap - buttons.width, top, buttons.width, buttons.height};
+  layout.cmdRefresh = {layout.cmdClear.left - kButtonGap - buttons.width, top, buttons.width, buttons.height};
   return layout;
 }
 

@@ -38,10 +38,14 @@ std::optional<DeviceLogs> ReadDeviceLogs(const DeviceAccess& access, const TextL
 std::optional<DeviceLogs> ClearDeviceEventLog(const DeviceAccess& access, const TextLookup& GetText,
                                               int16_t device);
 
-// The window never gets smaller than this, outer size.
+// The window never gets smaller than this, outer size, in the design.
 inline constexpr TwipSize kLogViewerMinimumSize{6345, 4775};
 // The size it is designed at.
 inline constexpr TwipSize kLogViewerDesignSize{8250, 5205};
+
+// The least outer size for buttons of this size and tabs whose captions take `tabs` across: the
+// design's minimum, or more where they need it.
+TwipSize logViewerMinimumSize(TwipSize buttons, int32_t tabs);
 
 // Where the controls go, in the window's client area. The three boxes share one place.
 struct LogViewerLayout {
@@ -54,8 +58,9 @@ struct LogViewerLayout {
   friend bool operator==(const LogViewerLayout&, const LogViewerLayout&) = default;
 };
 
-// window: the outer size; a side below the minimum is laid out at the minimum, where the window
-// is held. buttons: the size of each of the three buttons, which they keep.
-LogViewerLayout logViewerLayout(TwipSize window, TwipSize buttons);
+// window: the outer size; a side below `minimum` is laid out at the minimum, where the window is
+// held. buttons: the size of each of the three buttons, which they keep: the row ends where the
+// design's does, and the strip and the boxes leave room for buttons taller than the design's.
+LogViewerLayout logViewerLayout(TwipSize window, TwipSize buttons, TwipSize minimum);
 
 }  // namespace wbu::manager

@@ -1,7 +1,8 @@
 #pragma once
 
-// The Resize rule of frmWBUMan, in twips: the window never gets smaller than 6345 x 4775, the
-// frame and the tree grow with it, the buttons keep their sizes and stay at the bottom right.
+// The Resize rule of frmWBUMan, in twips: the window never gets smaller than 6345 x 4775 (or what
+// its buttons need), the frame and the tree grow with it, the buttons keep their sizes and stay at
+// the bottom right.
 
 #include <cstdint>
 #include <variant>
@@ -26,7 +27,8 @@ struct TwipRect {
 
 inline constexpr TwipSize kMainWindowMinimumSize{6345, 4775};
 
-// The buttons' own sizes, which the layout keeps.
+// The buttons' own sizes, which the layout keeps: the design's 1215 x 375, or larger where a
+// caption needs it.
 struct MainWindowButtonSizes {
   TwipSize cmdHelp;
   TwipSize cmdClose;
@@ -57,10 +59,15 @@ struct MainWindowSnap {
   friend bool operator==(const MainWindowSnap&, const MainWindowSnap&) = default;
 };
 
+// The least outer size: 6345 x 4775, or more where a row of buttons would not fit across, and
+// taller by as much as the buttons are taller than the design's, so that the tree keeps its height.
+TwipSize mainWindowMinimumSize(const MainWindowButtonSizes& buttons);
+
 // Nothing (std::monostate) while the window is minimised.
 using MainWindowResize = std::variant<std::monostate, MainWindowSnap, MainWindowLayout>;
 
-// window: the window's outer size, as Resize sees it.
+// window: the window's outer size, as Resize sees it. Buttons taller than the design's take their
+// height from the frame (the window's row) or the tree (the frame's row).
 MainWindowResize resizeMainWindow(TwipSize window, bool minimised, const MainWindowButtonSizes& buttons);
 
 }  // namespace wbu::manager

@@ -1,5 +1,6 @@
 #include "core/rssi_monitor.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace wbu::manager {
@@ -22,10 +23,11 @@ constexpr int32_t kGap = 300;
 
 }  // namespace
 
-RssiMonitorLayout rssiMonitorLayout(int32_t titleHeight) {
+RssiMonitorLayout rssiMonitorLayout(TwipSize title) {
+  const int32_t titleHeight = title.height;
   RssiMonitorLayout layout;
-  layout.window = kWindow;
-  const int32_t width = kWindow.width - kWindowChrome.width;
+  const int32_t width = std::max(kWindow.width - kWindowChrome.width, title.width);
+  layout.window = {width + kWindowChrome.width, kWindow.height};
   const int32_t pictureHeight = (kWindow.height - kGap - 2 * titleHeight - kGap) / 2;
   // The titles centre over the charts, which fill the client area's width.
   layout.lblGraphName1 = {0, 0, width, titleHeight};

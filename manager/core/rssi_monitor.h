@@ -15,7 +15,7 @@
 
 namespace wbu::manager {
 
-// The window in twips. titleHeight: the height of one chart title.
+// The window in twips.
 struct RssiMonitorLayout {
   TwipSize window;  // outer size, border and caption included
   TwipSize client;  // what holds the titles and both charts
@@ -27,7 +27,9 @@ struct RssiMonitorLayout {
   friend bool operator==(const RssiMonitorLayout&, const RssiMonitorLayout&) = default;
 };
 
-RssiMonitorLayout rssiMonitorLayout(int32_t titleHeight);
+// title: the height of one chart title, and the width the longer one needs: a title wider than the
+// design's window widens the window and both charts with it.
+RssiMonitorLayout rssiMonitorLayout(TwipSize title);
 
 // What the monitor asks of its window.
 class RssiMonitorView {

@@ -3,10 +3,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <algorithm>
 
 #include "core/change_password.h"
 #include "core/password_prompt.h"
+#include "windows/fit_to_text.h"
 #include "windows/pictures.h"
 #include "windows/twips_geometry.h"
 #include "windows/window_texts.h"
@@ -63,35 +63,27 @@ ChangePasswordDialog::ChangePasswordDialog(QWidget* owner, ManagerContext& conte
   Picture1_->setObjectName(QStringLiteral("Picture1"));
   Picture1_->setPixmap(picture(QStringLiteral("tool_change_password.xpm")));
   Picture1_->setGeometry(pixelRect(*this, kPicture));
+  resize(pixelSize(*this, kClient));
   const std::array<QLineEdit*, 3> boxes{txtOldPassword_, txtNewPassword_, txtConfirmPassword_};
-  int labelWidth = pixelSize(*this, {kLabelWidth, 0}).width();
   for (std::size_t i = 0; i < boxes.size(); ++i) {
     QLabel* label = lblpassword_[i];
     label->setObjectName(QStringLiteral("lblpassword%1").arg(i));
     label->setText(uiText(GetText, kLabels[i]));
     label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     label->setBuddy(boxes[i]);
-    labelWidth = std::max(labelWidth, label->sizeHint().width());
-  }
-  // A font wider than the design's widens the window rather than cut the labels off; everything
-  // right of them moves along.
-  const int wider = labelWidth - pixelSize(*this, {kLabelWidth, 0}).width();
-  const auto moved = [this, wider](TwipRect rect) { return pixelRect(*this, rect).translated(wider, 0); };
-  setFixedSize(pixelSize(*this, kClient) + QSize(wider, 0));
-  for (std::size_t i = 0; i < boxes.size(); ++i) {
-    const QRect row = pixelRect(*this, {kLabelLeft, kRowTops[i], kLabelWidth, kRowHeight});
-    lblpassword_[i]->setGeometry(row.adjusted(0, 0, wider, 0));
-    boxes[i]->setGeometry(moved({kBoxLeft, kRowTops[i], kBoxWidth, kRowHeight}));
+    label->setGeometry(pixelRect(*this, {kLabelLeft, kRowTops[i], kLabelWidth, kRowHeight}));
+    boxes[i]->setGeometry(pixelRect(*this, {kBoxLeft, kRowTops[i], kBoxWidth, kRowHeight}));
   }
 
   cmdOK_->setObjectName(QStringLiteral("cmdOK"));
   cmdOK_->setText(uiText(GetText, kOK));
   cmdOK_->setDefault(true);
-  cmdOK_->setGeometry(moved(kOKButton));
+  cmdOK_->setGeometry(pixelRect(*this, kOKButton));
   cmdCancel_->setObjectName(QStringLiteral("cmdCancel"));
   cmdCancel_->setText(uiText(GetText, kCancel));
   cmdCancel_->setAutoDefault(false);
-  cmdCancel_->setGeometry(moved(kCancelButton));
+  cmdCancel_->setGeometry(pixelRect(*this, kCancelButton));
+  setFixedSize(fitToText(*this));
   connect(cmdOK_, &QPushButton::clicked, this, &ChangePasswordDialog::OK);
   connect(cmdCancel_, &QPushButton::clicked, this, &ChangePasswordDialog::reject);
 

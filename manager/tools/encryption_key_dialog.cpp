@@ -3,7 +3,6 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QFocusEvent>
-#include <QFontDatabase>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
@@ -11,11 +10,14 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStyleOption>
 #include <algorithm>
 #include <tuple>
 
 #include "core/help.h"
 #include "core/key_dialog_layout.h"
+#include "windows/fit_to_text.h"
+#include "windows/fixed_pitch_font.h"
 #include "windows/pictures.h"
 #include "windows/twips_geometry.h"
 #include "windows/window_texts.h"
@@ -50,12 +52,8 @@ QString indexedName(const char* name, std::size_t index) {
   return QString::fromLatin1(name) + QString::number(index);
 }
 
-// The design's Courier New 9.75 pt: the system's fixed-pitch font at that size.
-QFont boxFont() {
-  QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-  font.setPointSizeF(9.75);
-  return font;
-}
+// The design's Courier New 9.75 pt: a fixed-pitch font at that size.
+QFont boxFont() { return fixedPitchFont(9.75); }
 
 // A box's colours: white behind the text while enabled, silver while disabled.
 void setBoxColours(QWidget& box, const QColor& text) {
@@ -99,6 +97,18 @@ class EncryptionKeyDialog::KeyBox final : public QLineEdit {
   }
 
   void setTextColour(const QColor& colour) { setBoxColours(*this, colour); }
+
+  // A whole key shows in the box, whatever the font.
+  QSize minimumSizeHint() const override {
+    QStyleOptionFrame option;
+    initStyleOption(&option);
+    const QString look = QString::fromLatin1(keyForm(size_).hiddenLook.data(),
+                                             static_cast<qsizetype>(keyForm(size_).hiddenLook.size()));
+    // The text's own margins, 2 on each side, and a pixel for the caret.
+    const QSize text(fontMetrics().horizontalAdvance(look) + 2 * 2 + 1, fontMetrics().height());
+    return {style()->sizeFromContents(QStyle::CT_LineEdit, &option, text, this).width(),
+            QLineEdit::minimumSizeHint().height()};
+  }
 
   // The dialog is being destroyed: the focus changes of its going no longer reach it.
   void detach() { dialog_ = nullptr; }
@@ -302,7 +312,7 @@ QLineEdit* EncryptionKeyDialog::MaskEdBox1(int key) const {
 
 void EncryptionKeyDialog::place(KeySize size) {
   const KeyDialogLayout layout = keyDialogLayout(size);
-  setFixedSize(pixelSize(*this, layout.client));
+  resize(pixelSize(*this, layout.client));
   fmeEncryptionString_->setGeometry(pixelRect(*this, layout.fmeEncryptionString));
   fmeWEPKeys_->setGeometry(pixelRect(*this, layout.fmeWEPKeys));
   for (std::size_t i = 0; i < 2; ++i) {
@@ -319,6 +329,7 @@ void EncryptionKeyDialog::place(KeySize size) {
   cmdOK_->setGeometry(pixelRect(*this, layout.cmdOK));
   cmdCancel_->setGeometry(pixelRect(*this, layout.cmdCancel));
   cmdHelp_->setGeometry(pixelRect(*this, layout.cmdHelp));
+  setFixedSize(fitToText(*this));
 }
 
 void EncryptionKeyDialog::chooseStyle(KeyStyle style) {

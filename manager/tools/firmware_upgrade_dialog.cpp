@@ -14,6 +14,7 @@
 #include <tuple>
 
 #include "core/help.h"
+#include "windows/fit_to_text.h"
 #include "windows/twips_geometry.h"
 #include "windows/window_texts.h"
 
@@ -103,7 +104,7 @@ FirmwareUpgradeDialog::FirmwareUpgradeDialog(QWidget* owner, ManagerContext& con
   }
   cmdUpgrade_->setEnabled(false);
 
-  setFixedSize(pixelSize(*this, kClient));
+  resize(pixelSize(*this, kClient));
   fmeFWUPG_->setGeometry(pixelRect(*this, kFrame));
   txtFirmwareFilename_->setGeometry(pixelRect(*this, kFileBox));
   cmdBrowse_->setGeometry(pixelRect(*this, kBrowseButton));
@@ -112,6 +113,7 @@ FirmwareUpgradeDialog::FirmwareUpgradeDialog(QWidget* owner, ManagerContext& con
   for (std::size_t i = 0; i < buttons.size(); ++i) {
     buttons[i]->setGeometry(pixelRect(*this, {kButtonLefts[i], kButtonTop, kButton.width, kButton.height}));
   }
+  setFixedSize(fitToText(*this));
   setTabOrder(txtFirmwareFilename_, cmdBrowse_);
   setTabOrder(cmdBrowse_, cmdUpgrade_);
   setTabOrder(cmdUpgrade_, cmdClose_);
@@ -189,7 +191,9 @@ void FirmwareUpgradeDialog::closeEvent(QCloseEvent* event) {
 }
 
 void FirmwareUpgradeDialog::placeLabel(const std::string& text, int32_t top) {
-  lblProgress_->setGeometry(pixelRect(*this, {kProgressLeft, top, kProgressWidth, kLabelHeight}));
+  // Across the bar's column, which the frame's fit to its texts may have moved and widened.
+  const QRect designed = pixelRect(*this, {kProgressLeft, top, kProgressWidth, kLabelHeight});
+  lblProgress_->setGeometry(ProgressBar1_->x(), designed.y(), ProgressBar1_->width(), designed.height());
   lblProgress_->setText(shownText(text));
   lblProgress_->show();
 }

@@ -1,12 +1,14 @@
 #include "tools/log_viewer_window.h"
 
-#include <QFontDatabase>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QTabWidget>
+#include <algorithm>
 #include <tuple>
 
+#include "windows/fit_to_text.h"
+#include "windows/fixed_pitch_font.h"
 #include "windows/pictures.h"
 #include "windows/twips_geometry.h"
 #include "windows/window_texts.h"
@@ -31,12 +33,8 @@ TwipSize clientOf(TwipSize outer) {
   return {outer.width - kWindowChrome.width, outer.height - kWindowChrome.height};
 }
 
-// The design's Courier New 9: the system's fixed-pitch font at that size.
-QFont logFont() {
-  QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-  font.setPointSize(9);
-  return font;
-}
+// The design's Courier New 9: a fixed-pitch font at that size.
+QFont logFont() { return fixedPitchFont(9); }
 
 // A text box shows a CR LF as its line break. A carriage return left over (a device text that
 // ended its lines with CR LF already has one before each) would be a second line break in a
@@ -125,8 +123,14 @@ LogViewerWindow::LogViewerWindow(QWidget* owner, ManagerContext& context)
   connect(cmdClose_, &QPushButton::clicked, this, &QDialog::accept);
   selectTab(kEventLogTab);
 
-  setMinimumSize(pixelSize(*this, clientOf(kLogViewerMinimumSize)));
-  resize(pixelSize(*this, clientOf(kLogViewerDesignSize)));
+  // One size for the row, the size the longest caption needs; the strip as wide as its tabs.
+  for (const QPushButton* button : {cmdRefresh_, cmdClear_, cmdClose_}) {
+    const TwipSize fitted = fittedSize(*button, kButton);
+    buttons_ = {std::max(buttons_.width, fitted.width), std::max(buttons_.height, fitted.height)};
+  }
+  minimum_ = logViewerMinimumSize(buttons_, fittedSize(*tabLogSelect_, {0, 0}).width);
+  setMinimumSize(pixelSize(*this, clientOf(minimum_)));
+  resize(pixelSize(*this, clientOf(kLogViewerDesignSize)).expandedTo(minimumSize()));
 }
 
 LogViewerWindow::~LogViewerWindow() = default;
@@ -149,8 +153,8 @@ void LogViewerWindow::resizeEvent(QResizeEvent* event) {
   QDialog::resizeEvent(event);
   if (isMinimized()) return;
   const TwipSize client = twipSize(*this, event->size());
-  const LogViewerLayout layout =
-      logViewerLayout({client.width + kWindowChrome.width, client.height + kWindowChrome.height}, kButton);
+  const LogViewerLayout layout = logViewerLayout(
+      {client.width + kWindowChrome.width, client.height + kWindowChrome.height}, buttons_, minimum_);
   tabLogSelect_->setGeometry(pixelRect(*this, layout.tabLogSelect));
   for (QPlainTextEdit* box : txtLog_) box->setGeometry(pixelRect(*this, layout.txtLog));
   cmdRefresh_->setGeometry(pixelRect(*this, layout.cmdRefresh));

@@ -52,6 +52,8 @@ class LogViewerWindow : public QDialog {
   WindowInteraction windowUser_;
   std::unique_ptr<PointerFirst> user_;
   bool opened_ = false;
+  TwipSize buttons_;  // each button's, grown to the longest caption
+  TwipSize minimum_;  // outer size
   QTabWidget* tabLogSelect_;
   std::array<QPlainTextEdit*, 3> txtLog_;
   QPushButton* cmdRefresh_;

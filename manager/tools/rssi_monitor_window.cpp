@@ -4,8 +4,10 @@
 #include <QFontMetrics>
 #include <QLabel>
 #include <QPainter>
+#include <algorithm>
 #include <functional>
 
+#include "windows/fit_to_text.h"
 #include "windows/twips_geometry.h"
 #include "windows/window_texts.h"
 
@@ -91,8 +93,9 @@ RssiMonitorWindow::RssiMonitorWindow(QWidget* owner, ManagerContext& context, Ti
   Picture1_->setObjectName(QStringLiteral("Picture1"));
   Picture2_->setObjectName(QStringLiteral("Picture2"));
 
-  const int titlePixels = QFontMetrics(titleFont()).height();
-  const RssiMonitorLayout layout = rssiMonitorLayout(twipSize(*this, QSize(0, titlePixels)).height);
+  const QSize title(std::max(textNeeds(*lblGraphName1_, 0).width(), textNeeds(*lblGraphName2_, 0).width()),
+                    QFontMetrics(titleFont()).height());
+  const RssiMonitorLayout layout = rssiMonitorLayout(twipSize(*this, title));
   setFixedSize(pixelSize(*this, layout.client));
   lblGraphName1_->setGeometry(pixelRect(*this, layout.lblGraphName1));
   Picture1_->setGeometry(pixelRect(*this, layout.Picture1));

@@ -8,9 +8,11 @@
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QTreeWidget>
+#include <algorithm>
 
 #include "core/open_selected_device.h"
 #include "config_dialog/config_dialog.h"
+#include "windows/fit_to_text.h"
 #include "windows/progress_dialog.h"
 #include "windows/tree_images.h"
 #include "windows/twips_geometry.h"
@@ -57,10 +59,6 @@ MainWindow::MainWindow(ManagerContext& context)
   setObjectName(QStringLiteral("frmWBUMan"));
   setWindowTitle(uiText(GetText, kTitle));
   setWindowIcon(treeImage(1));
-  setMinimumSize(pixelSize(*this, {kMainWindowMinimumSize.width - kWindowChrome.width,
-                                   kMainWindowMinimumSize.height - kWindowChrome.height}));
-  resize(
-      pixelSize(*this, {kDesignSize.width - kWindowChrome.width, kDesignSize.height - kWindowChrome.height}));
 
   fmeWirelessNetwork_->setObjectName(QStringLiteral("fmeWirelessNetwork"));
   fmeWirelessNetwork_->setTitle(uiText(GetText, kBridgeList));
@@ -75,8 +73,15 @@ MainWindow::MainWindow(ManagerContext& context)
         std::tuple{cmdHelp_, "cmdHelp", kHelp}}) {
     button->setObjectName(QString::fromLatin1(name));
     button->setText(uiText(GetText, text));
-    button->resize(pixelSize(*this, kButton));
   }
+  buttons_ = {fittedSize(*cmdHelp_, kButton), fittedSize(*cmdClose_, kButton),
+              fittedSize(*cmdRefresh_, kButton), fittedSize(*cmdConfig_, kButton),
+              fittedSize(*cmdInfo_, kButton)};
+  const TwipSize minimum = mainWindowMinimumSize(buttons_);
+  setMinimumSize(
+      pixelSize(*this, {minimum.width - kWindowChrome.width, minimum.height - kWindowChrome.height}));
+  resize(pixelSize(*this, {std::max(kDesignSize.width, minimum.width) - kWindowChrome.width,
+                           std::max(kDesignSize.height, minimum.height) - kWindowChrome.height}));
   cmdInfo_->setEnabled(false);
   cmdConfig_->setEnabled(false);
   mnuConfigureMain_->setObjectName(QStringLiteral("mnuConfigureMain"));
@@ -126,8 +131,7 @@ void MainWindow::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
   const TwipSize client = twipSize(*this, event->size());
   const TwipSize outer{client.width + kWindowChrome.width, client.height + kWindowChrome.height};
-  const MainWindowButtonSizes buttons{kButton, kButton, kButton, kButton, kButton};
-  const MainWindowResize layout = resizeMainWindow(outer, isMinimized(), buttons);
+  const MainWindowResize layout = resizeMainWindow(outer, isMinimized(), buttons_);
   if (const auto* snap = std::get_if<MainWindowSnap>(&layout)) {
     resize(
         pixelSize(*this, {snap->size.width - kWindowChrome.width, snap->size.height - kWindowChrome.height}));

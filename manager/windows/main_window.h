@@ -3,6 +3,7 @@
 #include <QWidget>
 
 #include "core/bridge_tree.h"
+#include "core/main_window_layout.h"
 #include "core/read_device_settings.h"
 #include "windows/manager_context.h"
 #include "windows/window_interaction.h"
@@ -69,6 +70,7 @@ class MainWindow : public QWidget {
   bool activatedBefore_ = false;
   bool moreThanListed_ = false;
   int32_t bridgesAnswered_ = 0;
+  MainWindowButtonSizes buttons_;  // the design's, grown to their captions
   QGroupBox* fmeWirelessNetwork_;
   QTreeWidget* tvwBRIDGEList_;
   QPushButton* cmdInfo_;

@@ -6,6 +6,7 @@
 #include <QPushButton>
 
 #include "core/password_prompt.h"
+#include "windows/fit_to_text.h"
 #include "windows/tree_images.h"
 #include "windows/twips_geometry.h"
 #include "windows/window_interaction.h"
@@ -32,7 +33,7 @@ PasswordPromptDialog::PasswordPromptDialog(QWidget* parent, const TextLookup& Ge
   setObjectName(QStringLiteral("frmPasswordPrompt"));
   setWindowTitle(uiText(GetText, kCaption));
   setModal(true);
-  setFixedSize(pixelSize(*this, {5445, 1755}));
+  resize(pixelSize(*this, {5445, 1755}));
   Picture1_->setObjectName(QStringLiteral("Picture1"));
   Picture1_->setPixmap(treeImage(1).pixmap(32, 32));
   Picture1_->setGeometry(pixelRect(*this, {240, 240, 480, 480}));
@@ -48,6 +49,7 @@ PasswordPromptDialog::PasswordPromptDialog(QWidget* parent, const TextLookup& Ge
   cmdOK_->setGeometry(pixelRect(*this, {2640, 1140, 1215, 375}));
   cmdCancel_->setObjectName(QStringLiteral("cmdCancel"));
   cmdCancel_->setGeometry(pixelRect(*this, {3990, 1140, 1215, 375}));
+  setFixedSize(fitToText(*this));
   connect(cmdOK_, &QPushButton::clicked, this, &PasswordPromptDialog::OK);
   connect(cmdCancel_, &QPushButton::clicked, this, &QDialog::reject);
   txtPassword_->setFocus();

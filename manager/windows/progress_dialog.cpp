@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QProgressBar>
 
+#include "windows/fit_to_text.h"
 #include "windows/twips_geometry.h"
 #include "windows/window_texts.h"
 
@@ -24,7 +25,7 @@ ProgressDialog::ProgressDialog(QWidget* owner, const TextLookup& GetText, const 
       ProgressBar1_(new QProgressBar(this)) {
   setObjectName(QStringLiteral("frmProgress"));
   setModal(true);
-  setFixedSize(pixelSize(*this, {4680, 1410}));
+  resize(pixelSize(*this, {4680, 1410}));
   setCursor(Qt::WaitCursor);
   setStyleSheet(QStringLiteral("QDialog#frmProgress { border: 1px solid palette(shadow); }"));
   Label1_->setObjectName(QStringLiteral("Label1"));
@@ -36,6 +37,7 @@ ProgressDialog::ProgressDialog(QWidget* owner, const TextLookup& GetText, const 
   ProgressBar1_->setValue(0);
   ProgressBar1_->setTextVisible(false);
   ProgressBar1_->setGeometry(pixelRect(*this, {120, 960, 4440, 285}));
+  setFixedSize(fitToText(*this));
   tmrStartScan_.setObjectName(QStringLiteral("tmrStartScan"));
   tmrStartScan_.setInterval(200);
   tmrStartScan_.setTimerType(Qt::PreciseTimer);  // a coarse timer fires up to 5 % early

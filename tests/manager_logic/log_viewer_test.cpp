@@ -152,7 +152,7 @@ TEST(ClearDeviceEventLogTest, AFailingOpenSessionEndsTheProgram) {
 constexpr TwipSize kButton{1215, 375};
 
 TEST(LogViewerLayoutTest, TheDesignSizePlacesTheStripTheBoxesAndTheButtonRow) {
-  const LogViewerLayout layout = logViewerLayout(kLogViewerDesignSize, kButton);
+  const LogViewerLayout layout = logViewerLayout(kLogViewerDesignSize, kButton, kLogViewerMinimumSize);
   EXPECT_EQ(layout.tabLogSelect, (TwipRect{240, 120, 7695, 3930}));
   EXPECT_EQ(layout.txtLog, (TwipRect{480, 600, 7215, 3210}));
   EXPECT_EQ(layout.cmdClose, (TwipRect{6600, 4155, 1215, 375}));
@@ -161,8 +161,44 @@ TEST(LogViewerLayoutTest, TheDesignSizePlacesTheStripTheBoxesAndTheButtonRow) {
 }
 
 TEST(LogViewerLayoutTest, ASideBelowTheMinimumIsLaidOutAtTheMinimum) {
-  EXPECT_EQ(logViewerLayout({100, 100}, kButton), logViewerLayout(kLogViewerMinimumSize, kButton));
-  EXPECT_EQ(logViewerLayout({9000, 3000}, kButton).txtLog, (TwipRect{480, 600, 9000 - 1035, 4775 - 1995}));
+  EXPECT_EQ(logViewerLayout({100, 100}, kButton, kLogViewerMinimumSize),
+            logViewerLayout(kLogViewerMinimumSize, kButton, kLogViewerMinimumSize));
+  EXPECT_EQ(logViewerLayout({9000, 3000}, kButton, kLogViewerMinimumSize).txtLog,
+            (TwipRect{480, 600, 9000 - 1035, 4775 - 1995}));
+  const TwipSize larger{7000, 5000};
+  EXPECT_EQ(logViewerLayout({6500, 4800}, kButton, larger), logViewerLayout(larger, kButton, larger));
+}
+
+TEST(LogViewerLayoutTest, TheMinimumGrowsWithTheButtonsAndTheTabs) {
+  const struct {
+    const char* name;
+    TwipSize buttons;
+    int32_t tabs;
+    TwipSize minimum;
+  } cases[] = {
+      {"the design's buttons and short tabs", kButton, 3000, kLogViewerMinimumSize},
+      // From the boxes' left edge: three buttons, two gaps and the row's margin to the right.
+      {"wide buttons", {2000, 375}, 3000, {480 + 3 * 2000 + 2 * 90 + 435, 4775}},
+      {"tall buttons", {1215, 435}, 3000, {6345, 4775 + 60}},
+      {"long tab captions", kButton, 7000, {7000 + 555, 4775}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(logViewerMinimumSize(c.buttons, c.tabs), c.minimum);
+  }
+}
+
+TEST(LogViewerLayoutTest, LargerButtonsKeepTheRowsRightEdgeAndTakeTheirHeightFromTheBoxes) {
+  const TwipSize buttons{1500, 435};
+  const LogViewerLayout design = logViewerLayout(kLogViewerDesignSize, kButton, kLogViewerMinimumSize);
+  const LogViewerLayout grown = logViewerLayout(kLogViewerDesignSize, buttons, kLogViewerMinimumSize);
+  EXPECT_EQ(grown.cmdClose.left + grown.cmdClose.width, design.cmdClose.left + design.cmdClose.width);
+  EXPECT_EQ(grown.cmdClose.top + grown.cmdClose.height, design.cmdClose.top + design.cmdClose.height);
+  EXPECT_EQ(grown.cmdClear.left + grown.cmdClear.width + 90, grown.cmdClose.left);
+  EXPECT_EQ(grown.cmdRefresh.left + grown.cmdRefresh.width + 90, grown.cmdClear.left);
+  EXPECT_EQ(grown.cmdRefresh.height, 435);
+  EXPECT_EQ(grown.txtLog.height, design.txtLog.height - 60);
+  EXPECT_EQ(grown.tabLogSelect.height, design.tabLogSelect.height - 60);
 }
 
 }  // namespace

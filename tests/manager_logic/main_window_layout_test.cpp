@@ -71,6 +71,60 @@ TEST(MainWindowResizeTest, PlacesTheFrameButtonsAndTree) {
   }
 }
 
+TEST(MainWindowResizeTest, TheMinimumGrowsWhereTheButtonsNeedIt) {
+  const TwipSize design{1215, 375};
+  const auto buttons = [&design](TwipSize info, TwipSize help) {
+    return MainWindowButtonSizes{
+        .cmdHelp = help, .cmdClose = design, .cmdRefresh = design, .cmdConfig = design, .cmdInfo = info};
+  };
+  const struct {
+    const char* name;
+    MainWindowButtonSizes buttons;
+    TwipSize minimum;
+  } cases[] = {
+      {"the design's buttons", buttons(design, design), {6345, 4775}},
+      {"a wider button that still fits", buttons({2000, 375}, design), {6345, 4775}},
+      // The frame's row: margins of 150, three buttons, two gaps of 90; the frame 420 narrower.
+      {"a frame button too wide for the row",
+       buttons({4000, 375}, design),
+       {150 + 4000 + 90 + 1215 + 90 + 1215 + 150 + 420, 4775}},
+      // The window's row: 150 before Close, a gap of 90, Help and 435 after it.
+      {"a window button too wide for the row",
+       buttons(design, {6000, 375}),
+       {150 + 1215 + 90 + 6000 + 435, 4775}},
+      {"taller buttons in both rows", buttons({1215, 420}, {1215, 405}), {6345, 4775 + 45 + 30}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(mainWindowMinimumSize(c.buttons), c.minimum);
+    const MainWindowResize below = resizeMainWindow({6000, 4000}, false, c.buttons);
+    ASSERT_TRUE(std::holds_alternative<MainWindowSnap>(below));
+    EXPECT_EQ(std::get<MainWindowSnap>(below).size, (TwipSize{c.minimum.width, 4000}));
+    EXPECT_TRUE(std::holds_alternative<MainWindowLayout>(resizeMainWindow(c.minimum, false, c.buttons)));
+  }
+}
+
+TEST(MainWindowResizeTest, TallerButtonsTakeTheirHeightFromTheFrameAndTheTree) {
+  const MainWindowButtonSizes tall{.cmdHelp = {1215, 435},
+                                   .cmdClose = {1215, 435},
+                                   .cmdRefresh = {1500, 420},
+                                   .cmdConfig = {1215, 420},
+                                   .cmdInfo = {1215, 420}};
+  const MainWindowResize resize = resizeMainWindow({9480, 5595}, false, tall);
+  ASSERT_TRUE(std::holds_alternative<MainWindowLayout>(resize));
+  const MainWindowLayout& layout = std::get<MainWindowLayout>(resize);
+  const TwipRect& frame = layout.fmeWirelessNetwork;
+  EXPECT_EQ(frame, (TwipRect{150, 150, 9060, 4395 - 60}));
+  // The gaps of the design: 150 between the frame and the window's row, 75 between the tree and
+  // the frame's row; both rows keep their bottoms.
+  EXPECT_EQ(layout.cmdHelp.top - (frame.top + frame.height), 150);
+  EXPECT_EQ(layout.cmdHelp.top + layout.cmdHelp.height, 5595 - 525);
+  EXPECT_EQ(layout.cmdRefresh.top - (layout.tvwBRIDGEList.top + layout.tvwBRIDGEList.height), 75);
+  EXPECT_EQ(layout.cmdRefresh.top + layout.cmdRefresh.height, frame.height - 150);
+  EXPECT_EQ(layout.cmdRefresh.left + layout.cmdRefresh.width, frame.width - 150);
+  EXPECT_EQ(layout.cmdConfig.left + 1215 + 90, layout.cmdRefresh.left);
+}
+
 TEST(TwipsTest, ConvertsThroughTheLogicalDpiRoundingToTheNearest) {
   EXPECT_EQ(twipsToPixels(15, 96), 1);
   EXPECT_EQ(twipsToPixels(9480, 96), 632);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/texts.h"
@@ -124,14 +125,19 @@ TEST(RssiChartGeometryTest, LevelsAbove100ArePlacedAboveTheChartUnheld) {
 }
 
 TEST(RssiMonitorLayoutTest, StacksTitlesAndChartsAndHoldsTheLowerChartWhole) {
-  const RssiMonitorLayout layout = rssiMonitorLayout(405);
-  // (9090 − 300 − 2 × 405 − 300) / 2 = 3840
-  EXPECT_EQ(layout.lblGraphName1, (TwipRect{0, 0, 8970, 405}));
-  EXPECT_EQ(layout.Picture1, (TwipRect{0, 405, 8970, 3840}));
-  EXPECT_EQ(layout.lblGraphName2, (TwipRect{0, 4545, 8970, 405}));
-  EXPECT_EQ(layout.Picture2, (TwipRect{0, 4950, 8970, 3840}));
-  EXPECT_EQ(layout.client, (TwipSize{8970, 8790}));
-  EXPECT_EQ(layout.window, (TwipSize{9090, 9195}));
+  // A title that fits leaves the design's client width of 8970; a wider one widens the window and
+  // both charts to its width.
+  for (const auto& [titleWidth, width] : {std::pair{3000, 8970}, std::pair{9500, 9500}}) {
+    SCOPED_TRACE(titleWidth);
+    const RssiMonitorLayout layout = rssiMonitorLayout({titleWidth, 405});
+    // (9090 − 300 − 2 × 405 − 300) / 2 = 3840
+    EXPECT_EQ(layout.lblGraphName1, (TwipRect{0, 0, width, 405}));
+    EXPECT_EQ(layout.Picture1, (TwipRect{0, 405, width, 3840}));
+    EXPECT_EQ(layout.lblGraphName2, (TwipRect{0, 4545, width, 405}));
+    EXPECT_EQ(layout.Picture2, (TwipRect{0, 4950, width, 3840}));
+    EXPECT_EQ(layout.client, (TwipSize{width, 8790}));
+    EXPECT_EQ(layout.window, (TwipSize{width + 120, 9195}));
+  }
 }
 
 // ---- what a tick draws
