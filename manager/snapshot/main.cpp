@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QTest>
+#include <QRadioButton>
 #include <QTimer>
 #include <QTreeWidget>
 #include <algorithm>
@@ -53,7 +54,7 @@ namespace {
 constexpr const char* kUsage =
     "usage: tarnwell-snapshot FILE.png\n"
     "         [main|scanning|password-prompt|invalid-password|network|options|tools|info|keys-40|\n"
-    "          keys-128|reset-unit|reset-to-default|write-config|load-config|change-password|\n"
+    "          keys-128|keys-40-string|keys-128-string|reset-unit|reset-to-default|write-config|load-config|change-password|\n"
     "          log-viewer|rssi-monitor|firmware-upgrade|firmware-warning|firmware-upgrade-running]\n"
     "  (run with QT_QPA_PLATFORM=offscreen without a display; scanning and password-prompt picture\n"
     "   the screen and need one: QT_QPA_PLATFORM=xcb. WBU_PASSWORD: the bridge's password;\n"
@@ -65,25 +66,28 @@ struct DialogWindow {
   const char* name;
   int16_t page;
   const char* keySize;  // the key dialog over the Network / Security page; nullptr: none
+  bool stringStyle;     // the key dialog after "Specify Encryption String" is chosen
 };
 
-constexpr std::array<DialogWindow, 16> kDialogWindows{
-    {{"network", ConfigDialog::Network, nullptr},
-     {"options", ConfigDialog::Options, nullptr},
-     {"tools", ConfigDialog::Tools, nullptr},
-     {"info", ConfigDialog::Info, nullptr},
-     {"keys-40", ConfigDialog::Network, "40"},
-     {"keys-128", ConfigDialog::Network, "128"},
-     {"change-password", ConfigDialog::Tools, nullptr},
-     {"log-viewer", ConfigDialog::Tools, nullptr},
-     {"firmware-upgrade", ConfigDialog::Tools, nullptr},
-     {"firmware-upgrade-running", ConfigDialog::Tools, nullptr},
-     {"rssi-monitor", ConfigDialog::Tools, nullptr},
-     {"write-config", ConfigDialog::Tools, nullptr},
-     {"load-config", ConfigDialog::Tools, nullptr},
-     {"reset-unit", ConfigDialog::Tools, nullptr},
-     {"reset-to-default", ConfigDialog::Tools, nullptr},
-     {"firmware-warning", ConfigDialog::Tools, nullptr}}};
+constexpr std::array<DialogWindow, 18> kDialogWindows{
+    {{"network", ConfigDialog::Network, nullptr, false},
+     {"options", ConfigDialog::Options, nullptr, false},
+     {"tools", ConfigDialog::Tools, nullptr, false},
+     {"info", ConfigDialog::Info, nullptr, false},
+     {"keys-40", ConfigDialog::Network, "40", false},
+     {"keys-128", ConfigDialog::Network, "128", false},
+     {"keys-40-string", ConfigDialog::Network, "40", true},
+     {"keys-128-string", ConfigDialog::Network, "128", true},
+     {"change-password", ConfigDialog::Tools, nullptr, false},
+     {"log-viewer", ConfigDialog::Tools, nullptr, false},
+     {"firmware-upgrade", ConfigDialog::Tools, nullptr, false},
+     {"firmware-upgrade-running", ConfigDialog::Tools, nullptr, false},
+     {"rssi-monitor", ConfigDialog::Tools, nullptr, false},
+     {"write-config", ConfigDialog::Tools, nullptr, false},
+     {"load-config", ConfigDialog::Tools, nullptr, false},
+     {"reset-unit", ConfigDialog::Tools, nullptr, false},
+     {"reset-to-default", ConfigDialog::Tools, nullptr, false},
+     {"firmware-warning", ConfigDialog::Tools, nullptr, false}}};
 
 // The windows pictured over the main window, before any bridge has been read.
 constexpr std::array<const char*, 4> kMainWindows{"main", "scanning", "password-prompt", "invalid-password"};
@@ -496,5 +500,6 @@ int main(int argc, char** argv) {
   keys.show();
   if (!QTest::qWaitForWindowExposed(&keys))
     std::cerr << "tarnwell-snapshot: the key dialog was not shown in time\n";
+  if (dialogWindow->stringStyle) keys.optEncryptionStyle(0)->click();
   return save(keys, argv[1]) ? 0 : 1;
 }
